@@ -1,0 +1,20 @@
+#include "platform/gl.h"
+
+#include "platform/platform.h"
+
+namespace vornext {
+MultiTexCoord2fProc glMultiTexCoord2fARB = nullptr;
+ActiveTextureProc glActiveTextureARB = nullptr;
+ActiveTextureProc glClientActiveTextureARB = nullptr;
+}  // namespace vornext
+
+bool vornFetchMultitexture() {
+  vornext::glMultiTexCoord2fARB =
+      reinterpret_cast<vornext::MultiTexCoord2fProc>(platformGetProc("glMultiTexCoord2fARB"));
+  vornext::glActiveTextureARB =
+      reinterpret_cast<vornext::ActiveTextureProc>(platformGetProc("glActiveTextureARB"));
+  vornext::glClientActiveTextureARB =
+      reinterpret_cast<vornext::ActiveTextureProc>(platformGetProc("glClientActiveTextureARB"));
+  return vornext::glMultiTexCoord2fARB && vornext::glActiveTextureARB &&
+         vornext::glClientActiveTextureARB;
+}

@@ -1,0 +1,18 @@
+// A real Mesa GL context for tests, with no X server (SDL's offscreen driver, EGL).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Opens (once per process) a hidden window of the given size with a current GL context and the
+// multitexture entry points fetched. Later calls with another size re-create it.
+void vornTestGLContext(int width = 64, int height = 64);
+
+// Reads the bound frame buffer as RGBA8, bottom row first (GL's order).
+std::vector<uint8_t> vornTestReadPixels(int x, int y, int width, int height);
+
+// Writes an RGBA8 image (top row first) to a PNG file, for looking at what a test rendered.
+void vornTestWritePng(const std::string& path, const uint8_t* rgba, int width, int height);
+
+// A path under the build tree for test outputs (pictures to look at), created on demand.
+std::string vornTestOutputPath(const std::string& name);
