@@ -1,0 +1,62 @@
+// Texture records, creation, sampling and texture-unit set-up, image loading, filters and
+// generated textures.
+#pragma once
+#include <cstdint>
+
+#include "engine/render/vecmath.h"
+
+// One 32-bit option word passed to every bind and draw: texture bits (filtering, clamping,
+// coordinate generation, mipmaps) and render-state bits (engine/render/renderstate.h).
+typedef uint32_t DrawFlags;
+
+struct Texture {
+  unsigned id;                   // GL texture name
+  float scaleS, scaleT, scaleR;  // loaded into the texture matrix when bound on its own
+  int width, height;             // level-0 size in texels
+  DrawFlags flags;               // the texture's own bits, ORed into the caller's at bind time
+};
+
+struct TargetChain {
+  int count;        // usable levels
+  Texture* levels;  // room for 16; level k is half of level k-1 each way
+};
+
+constexpr DrawFlags textureFlagMask = 0x08000020u;
+
+// ---- records and creation --------------------------------------------------------------
+unsigned vornTargetFormat();  // GL_RGBA8 with 32 frame-buffer bits, else GL_RGB8
+void vornBuildMipmaps(int width, int height, uint8_t* rgba);  // into the bound texture
+Texture* vornCreateRenderTarget();
+TargetChain* vornCreateTargetChain();
+
+// Row helpers shared with the filters (single precision throughout).
+float vornSinc(float x);
+void vornNormalizeWeights(float* weights, int n);
+void vornRowToLinear(float* out, const uint8_t* source, int stride, int n, bool gamma, bool boost);
+void vornRowFromLinear(uint8_t* destination, int stride, const float* values, int n, bool gamma);
+void vornAccumulateRow(float* acc, const float* source, int n, const float* weights, int k);
+void vornAddScaledRow(float* acc, const float* source, int n, float weight);
+
+// ---- sampling and units ----------------------------------------------------------------
+void vornTextureSampling(DrawFlags flags);
+void vornBindTexture(const Texture* texture, DrawFlags flags);
+void vornBindCrossfade(const Texture* texture, DrawFlags flags);
+void vornBindTextureBlend(const Texture* a, DrawFlags flagsA, const Texture* b, DrawFlags flagsB,
+                          DrawFlags mode);
+
+// ---- image files -----------------------------------------------------------------------
+uint8_t* vornLoadJpeg(const char* path, int* width, int* height);  // RGB, heap (free())
+Texture* vornTextureFromFile(const char* path, Vec3 scale, DrawFlags flags);
+
+// ---- filters ---------------------------------------------------------------------------
+void vornBokehBlur(const uint8_t* source, uint8_t* destination, float fraction, int width,
+                   int height);
+void vornHalveImage(uint8_t* rgba, int newWidth, int newHeight);
+
+// ---- generated textures ----------------------------------------------------------------
+extern const float blurAtlasQuads[80];  // ten cells x four (u, v) corners
+Texture* vornBlurAtlas(const char* colourPath, const char* alphaPath, float blurScale,
+                       DrawFlags flags);
+Texture* vornNoiseTexture(int width, int height, DrawFlags flags);
+Texture* vornSolidTexture(int width, int height, int red, int green, int blue, int alpha,
+                          Vec3 scale, DrawFlags flags);
