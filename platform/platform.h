@@ -25,9 +25,24 @@ struct PlatformWindowDesc {
   int depthBits;
   bool multisample;   // 1 sample buffer, 4 samples
   bool hidden;        // offscreen rendering: never shown
+  int x, y;           // top-left corner of a window (full screen covers the display from 0, 0)
 };
-bool platformOpenWindow(const PlatformWindowDesc& desc);  // creates window + current GL context
-void platformCloseWindow();   // context, window; restores the desktop mode after full screen
+// Creates the window and makes its GL context current. A window's client area is exactly
+// width x height; full screen switches display 0 to modeIndex first. On failure
+// platformOpenFailure() says which stage failed and platformError() why.
+bool platformOpenWindow(const PlatformWindowDesc& desc);
+enum PlatformOpenFailure {
+  openFailedNone,
+  openFailedWindow,       // the window itself could not be created
+  openFailedPixelFormat,  // no frame-buffer configuration matches (for a multisampled window,
+                          // SDL picks the visual when it creates the window)
+  openFailedModeChange,   // the display mode could not be switched
+  openFailedContext,      // the GL context could not be created or made current
+};
+PlatformOpenFailure platformOpenFailure();
+// Deletes the context and the window. After full screen the desktop's mode comes back; returns
+// false when that failed (platformError() says why). Safe to call with nothing open.
+bool platformCloseWindow();
 bool platformWindowOpen();
 void platformSwap();
 void* platformGetProc(const char* name);
@@ -35,13 +50,16 @@ void platformShowCursor(bool show);
 
 // ---- events -----------------------------------------------------------------------------
 enum PlatformKey { keyNone, keyEscape, keyPause, keyPageUp, keyPageDown, keyHome };
-enum PlatformEventType { eventNone, eventQuit, eventKeyDown, eventOther };
+// eventQuit: the process was asked to end (SIGTERM, SIGINT, or platformPostQuit).
+// eventWindowClose: the viewer closed the display window; closing it does not quit by itself.
+enum PlatformEventType { eventNone, eventQuit, eventKeyDown, eventWindowClose, eventOther };
 struct PlatformEvent {
   PlatformEventType type;
   PlatformKey key;
   bool repeat;
 };
 bool platformPollEvent(PlatformEvent* event);  // one event at a time; false when the queue is empty
+void platformPostQuit();                       // queues an eventQuit
 
 // ---- messages ---------------------------------------------------------------------------
 // A box captioned "VORN" with the error or warning icon; returns at once when no display exists.

@@ -8,6 +8,7 @@
 static SDL_Window* window = nullptr;
 static SDL_GLContext context = nullptr;
 static bool changedMode = false;
+static PlatformOpenFailure openFailure = openFailedNone;
 static char errorText[512];
 
 static void rememberError(const char* what) {
@@ -17,6 +18,9 @@ static void rememberError(const char* what) {
 const char* platformError() { return errorText; }
 
 bool platformVideoInit() {
+  // Closing the display window is the program's own decision (the event handler turns it into
+  // a quit request), so SDL must not add a quit event of its own when the last window closes.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     rememberError("SDL_InitSubSystem(video)");
@@ -46,8 +50,17 @@ bool platformGetMode(int index, PlatformMode* mode) {
   return true;
 }
 
+PlatformOpenFailure platformOpenFailure() { return openFailure; }
+
+static bool failOpen(PlatformOpenFailure stage, const char* what) {
+  openFailure = stage;
+  rememberError(what);
+  return false;
+}
+
 bool platformOpenWindow(const PlatformWindowDesc& desc) {
-  if (!platformVideoInit()) return false;
+  openFailure = openFailedNone;
+  if (!platformVideoInit()) return failOpen(openFailedWindow, "SDL_InitSubSystem(video)");
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -59,39 +72,33 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, desc.multisample ? 1 : 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, desc.multisample ? 4 : 0);
 
-  Uint32 flags = SDL_WINDOW_OPENGL;
-  flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  Uint32 flags = SDL_WINDOW_OPENGL | (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
-  window = SDL_CreateWindow(desc.title, 0, 0, desc.width, desc.height, flags);
-  if (!window) {
-    rememberError("SDL_CreateWindow");
-    return false;
-  }
+  int x = desc.fullscreen ? 0 : desc.x, y = desc.fullscreen ? 0 : desc.y;
+  window = SDL_CreateWindow(desc.title, x, y, desc.width, desc.height, flags);
+  if (!window)
+    return failOpen(desc.multisample ? openFailedPixelFormat : openFailedWindow, "SDL_CreateWindow");
   if (desc.fullscreen) {
+    // On a visible full-screen window this switches the display at once and reports failure.
     SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(0, desc.modeIndex, &mode) != 0 ||
-        SDL_SetWindowDisplayMode(window, &mode) != 0) {
-      rememberError("SDL_SetWindowDisplayMode");
-      return false;
-    }
+    if (SDL_GetDisplayMode(0, desc.modeIndex, &mode) != 0)
+      return failOpen(openFailedModeChange, "SDL_GetDisplayMode");
     changedMode = true;
+    if (SDL_SetWindowDisplayMode(window, &mode) != 0)
+      return failOpen(openFailedModeChange, "SDL_SetWindowDisplayMode");
   }
   context = SDL_GL_CreateContext(window);
-  if (!context) {
-    rememberError("SDL_GL_CreateContext");
-    return false;
-  }
-  if (SDL_GL_MakeCurrent(window, context) != 0) {
-    rememberError("SDL_GL_MakeCurrent");
-    return false;
-  }
+  if (!context) return failOpen(openFailedContext, "SDL_GL_CreateContext");
+  if (SDL_GL_MakeCurrent(window, context) != 0)
+    return failOpen(openFailedContext, "SDL_GL_MakeCurrent");
   SDL_GL_SetSwapInterval(0);  // frames are drawn back to back, the song sets the pace
   return true;
 }
 
 bool platformWindowOpen() { return window != nullptr; }
 
-void platformCloseWindow() {
+bool platformCloseWindow() {
+  bool restored = true;
   if (context) {
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(context);
@@ -99,11 +106,15 @@ void platformCloseWindow() {
   }
   if (window) {
     // Leaving full screen through SDL returns display 0 to the desktop's mode.
-    if (changedMode) SDL_SetWindowFullscreen(window, 0);
+    if (changedMode && SDL_SetWindowFullscreen(window, 0) != 0) {
+      rememberError("SDL_SetWindowFullscreen");
+      restored = false;
+    }
     SDL_DestroyWindow(window);
     window = nullptr;
   }
   changedMode = false;
+  return restored;
 }
 
 void platformSwap() {
@@ -135,12 +146,22 @@ bool platformPollEvent(PlatformEvent* event) {
   event->repeat = false;
   if (e.type == SDL_QUIT) {
     event->type = eventQuit;
+  } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && window &&
+             e.window.windowID == SDL_GetWindowID(window)) {
+    event->type = eventWindowClose;
   } else if (e.type == SDL_KEYDOWN) {
     event->type = eventKeyDown;
     event->key = translateKey(e.key.keysym.sym);
     event->repeat = e.key.repeat != 0;
   }
   return true;
+}
+
+void platformPostQuit() {
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
 }
 
 void platformMessageBox(bool error, const char* text) {

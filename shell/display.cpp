@@ -1,11 +1,85 @@
+// The display window and its GL context, on the platform layer.
+//
+// SDL ties a full-screen display mode to its window: replacing the first display by the
+// multisampled one therefore gives the desktop its mode back for a moment and the new window
+// switches it again, where a Windows display would have kept the mode in force.
 #include "shell/display.h"
 
+#include <cstdio>
+
+#include "platform/gl.h"
 #include "platform/platform.h"
+#include "shell/errors.h"
 #include "shell/shell.h"
 
-void vornCloseDisplay() {
+#ifndef GL_SAMPLES_ARB
+#define GL_SAMPLES_ARB 0x80A9
+#endif
+
+// The chosen mode: a listed mode of display 0, or a window of the size already in
+// windowWidth x windowHeight when no listed mode was chosen.
+static bool readChosenMode(int fullscreenChoice, PlatformMode* mode) {
+  if (displayMode >= 0) return platformGetMode(displayMode, mode);
+  if (fullscreenChoice) return false;  // full screen needs a real mode
+  *mode = PlatformMode{-1, windowWidth, windowHeight, 32, 0};
+  return true;
+}
+
+static bool openWindow(const PlatformMode& mode, int fullscreenChoice, int depthBits,
+                       const char* title, int x, int y, bool multisample) {
+  PlatformWindowDesc desc{};
+  desc.title = title;
+  desc.width = mode.width;
+  desc.height = mode.height;
+  desc.fullscreen = fullscreenChoice != 0;
+  desc.modeIndex = mode.index;
+  desc.depthBits = depthBits;
+  desc.multisample = multisample;
+  desc.hidden = false;
+  desc.x = x;
+  desc.y = y;
+  if (platformOpenWindow(desc)) return true;
+  // The caller's fatal text does not say why; the platform's reason helps whoever reads stderr.
+  std::fprintf(stderr, "vorn: %s\n", platformError());
+  if (platformOpenFailure() == openFailedWindow) vornWarn("RegisterClass failed");
+  return false;
+}
+
+bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y) {
+  PlatformMode mode;
+  if (!readChosenMode(fullscreenChoice, &mode)) return false;
+  windowWidth = mode.width;
+  windowHeight = mode.height;
+  if (!openWindow(mode, fullscreenChoice, depthBits, title, x, y, false)) return false;
+  platformShowCursor(!fullscreenChoice);
+  return true;
+}
+
+bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y) {
+  // The first display goes first. Its destruction is no request to quit.
+  windowReplacing = 1;
   platformCloseWindow();
-  platformShowCursor(true);
+  windowReplacing = 0;
+
+  PlatformMode mode;
+  if (!readChosenMode(fullscreenChoice, &mode)) return false;
+  if (!openWindow(mode, fullscreenChoice, depthBits, title, x, y, true)) {
+    if (platformOpenFailure() == openFailedPixelFormat)
+      vornFatal("Did not find any suitable pixelformats with multisampling, try without FSAA");
+    return false;
+  }
+  // A driver may hand out fewer samples than asked for; fewer than 4 is no 4x format.
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES_ARB, &samples);
+  if (samples < 4)
+    vornFatal("Did not find any suitable pixelformats with multisampling, try without FSAA");
+  return true;
 }
 
 void vornSwap() { platformSwap(); }
+
+void vornCloseDisplay() {
+  bool restored = platformCloseWindow();
+  platformShowCursor(true);
+  if (fullscreen == 1 && !restored) vornWarnf("Error restoring display mode: %s", platformError());
+}

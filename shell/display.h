@@ -1,10 +1,16 @@
 // The display: window and rendering context, opened from the chosen mode.
+//
+// The mode is display 0's mode number `displayMode`; a window may also have any size chosen on
+// the command line (`displayMode` -1, size in windowWidth x windowHeight). Either way the window's
+// client area is the mode's size, and full screen switches the display to that mode.
 #pragma once
 
-// Opens the first display (title "VORN"); false on any failure.
-bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title);
-// Replaces the first display by a multisampled one (title "VORN (FSAA)"); false on failure.
-bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title);
+// Opens the first display; false on any failure (what was created is left for vornCloseDisplay).
+bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y);
+// Replaces the first display by a multisampled one (4 samples); false on failure. When no
+// 4-sample frame-buffer configuration exists this is fatal, telling the viewer to try without
+// FSAA.
+bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y);
 void vornSwap();
 // The orderly close: context, window, cursor, display mode. Safe to call with nothing open.
 void vornCloseDisplay();

@@ -19,7 +19,7 @@ void vornTestGLContext(int width, int height) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   vornSetMessageBoxes(false);
   platformCloseWindow();
-  PlatformWindowDesc desc{"VORN test", width, height, false, 0, 24, false, true};
+  PlatformWindowDesc desc{"VORN test", width, height, false, 0, 24, false, true, 0, 0};
   ASSERT_TRUE(platformOpenWindow(desc)) << platformError();
   ASSERT_TRUE(vornFetchMultitexture());
   openWidth = width;
