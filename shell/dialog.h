@@ -1,0 +1,49 @@
+// The setup dialog: display mode, screen aspect, full screen, music looping and antialiasing,
+// chosen before anything else opens.
+//
+// The logic is kept apart from the window (platform/dialog_window.h) as pure functions over a
+// DialogState, so that the mode filter, the entry texts, the preselection, the keyboard and the
+// results can be checked without a display.
+#pragma once
+#include <vector>
+
+#include "platform/dialog_window.h"
+#include "platform/platform.h"
+
+struct DialogEntry {
+  char text[256];  // entry texts are cut at 255 characters, never written past
+  int data;        // mode list: the mode number; aspect list: 0 (4:3), 1 (16:10), 2 (16:9)
+};
+
+struct DialogState {
+  std::vector<DialogEntry> modes;
+  int modeSelected = -1;  // -1: nothing selected
+  std::vector<DialogEntry> aspects;
+  int aspectSelected = -1;
+  int fullscrTicked = 0, loopTicked = 0, fsaaTicked = 0;
+  PlatformDialogControl focus = dialogModeList;
+};
+
+// The choices "Run" hands on.
+struct DialogResult {
+  int fullscreen, loopMusic, fsaaEnabled, displayMode;
+  float displayAspect, viewFraction;
+};
+
+enum DialogOutcome { dialogGoesOn, dialogEndsRun, dialogEndsExit };
+
+// Fills the lists from the display's modes, in enumeration order, and sets the ticks and the
+// selections as the dialog starts. Returns null, or the text of the fatal error to report.
+const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int modeCount,
+                           const char* displayName);
+// What "Run" hands on. Returns null, or the text of the fatal error to report.
+const char* vornDialogResult(const DialogState& state, DialogResult* result);
+// A key or a click applied to the state.
+DialogOutcome vornDialogInput(DialogState* state, const PlatformDialogInput& input);
+// The button Enter presses: "Run", or "Exit" while it has the focus.
+PlatformDialogControl vornDialogDefaultButton(const DialogState& state);
+
+// Runs the dialog. On "Run" writes fullscreen, loopMusic, fsaaEnabled, displayMode,
+// displayAspect and viewFraction and returns 1; on "Exit" returns 0 and writes nothing.
+// The dialog's window is closed when it returns. Failures are fatal.
+int vornSetupDialog();

@@ -1,0 +1,255 @@
+// The setup dialog's logic: which modes are listed and how, what is preselected, the keyboard,
+// and what "Run" hands on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/dialog.h"
+
+namespace {
+
+PlatformMode mode(int index, int w, int h, int bpp, int hz) { return PlatformMode{index, w, h, bpp, hz}; }
+
+DialogState initialised(const std::vector<PlatformMode>& modes, const char* name = "Screen 0") {
+  DialogState s;
+  EXPECT_EQ(vornDialogInit(&s, modes.data(), static_cast<int>(modes.size()), name), nullptr);
+  return s;
+}
+
+PlatformDialogInput key(PlatformDialogKey k) {
+  PlatformDialogInput in{};
+  in.isKey = true;
+  in.key = k;
+  return in;
+}
+
+PlatformDialogInput clickOn(PlatformDialogControl c, int item = 0) {
+  PlatformDialogInput in{};
+  in.isKey = false;
+  in.control = c;
+  in.item = item;
+  return in;
+}
+
+struct FilterCase {
+  const char* what;
+  std::vector<PlatformMode> modes;
+  std::vector<std::string> texts;  // the listed entries, in order
+  std::vector<int> data;           // their mode numbers
+  int selected;                    // preselected entry, -1 none
+};
+
+TEST(DialogModes, FilterEntryTextAndPreselection) {
+  const std::vector<FilterCase> cases = {
+      {"two 640x480 modes: the later one is preselected",
+       {mode(0, 640, 480, 32, 60), mode(1, 800, 600, 32, 60), mode(2, 640, 480, 32, 75)},
+       {"Screen 0: 640 x 480, 32 bpp 60 Hz", "Screen 0: 800 x 600, 32 bpp 60 Hz",
+        "Screen 0: 640 x 480, 32 bpp 75 Hz"},
+       {0, 1, 2},
+       2},
+      {"no 640x480 mode: nothing preselected",
+       {mode(0, 1024, 768, 32, 60), mode(1, 800, 600, 32, 0)},
+       {"Screen 0: 1024 x 768, 32 bpp 60 Hz", "Screen 0: 800 x 600, 32 bpp 0 Hz"},
+       {0, 1},
+       -1},
+      {"too narrow, too tall, 16 and 24 bits are left out; mode numbers kept",
+       {mode(0, 1280, 1024, 32, 60), mode(1, 639, 480, 32, 60), mode(2, 640, 480, 16, 60),
+        mode(3, 640, 480, 24, 60), mode(4, 1024, 768, 32, 60), mode(5, 640, 769, 32, 60),
+        mode(6, 640, 768, 32, 85)},
+       {"Screen 0: 1024 x 768, 32 bpp 60 Hz", "Screen 0: 640 x 768, 32 bpp 85 Hz"},
+       {4, 6},
+       -1},
+      {"a 640x480 mode listed after others is selected by its entry, not its mode number",
+       {mode(0, 320, 200, 32, 70), mode(1, 1024, 768, 32, 60), mode(2, 640, 480, 32, 60)},
+       {"Screen 0: 1024 x 768, 32 bpp 60 Hz", "Screen 0: 640 x 480, 32 bpp 60 Hz"},
+       {1, 2},
+       1},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogState s = initialised(c.modes);
+    ASSERT_EQ(s.modes.size(), c.texts.size());
+    for (size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(std::string(s.modes[i].text), c.texts[i]);
+      EXPECT_EQ(s.modes[i].data, c.data[i]);
+    }
+    EXPECT_EQ(s.modeSelected, c.selected);
+  }
+}
+
+TEST(DialogModes, NoSuitableModeIsReported) {
+  const std::vector<std::vector<PlatformMode>> lists = {
+      {mode(0, 640, 480, 16, 60), mode(1, 1024, 768, 16, 60)},  // only 16-bit modes
+      {},
+  };
+  for (const auto& modes : lists) {
+    DialogState s;
+    const char* failure = vornDialogInit(&s, modes.data(), static_cast<int>(modes.size()), "X");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_STREQ(failure, "Could not find any suitable display modes");
+  }
+}
+
+TEST(DialogModes, ModeNumbersAbove1023AreRefused) {
+  std::vector<PlatformMode> modes = {mode(1023, 640, 480, 32, 60)};
+  DialogState s = initialised(modes);
+  EXPECT_EQ(s.modes[0].data, 1023);
+  modes.push_back(mode(1024, 800, 600, 32, 60));
+  EXPECT_STREQ(vornDialogInit(&s, modes.data(), 2, "X"), "Error 7661");
+}
+
+TEST(DialogModes, LongDisplayNamesAreCutNotOverrun) {
+  std::string name(400, 'n');
+  std::vector<PlatformMode> modes = {mode(0, 640, 480, 32, 60)};
+  DialogState s = initialised(modes, name.c_str());
+  EXPECT_EQ(std::strlen(s.modes[0].text), 255u);
+  EXPECT_EQ(std::string(s.modes[0].text), name.substr(0, 255));
+}
+
+TEST(DialogStart, TicksAspectsAndFocus) {
+  DialogState s = initialised({mode(0, 640, 480, 32, 60)});
+  EXPECT_EQ(s.fullscrTicked, 1);
+  EXPECT_EQ(s.loopTicked, 0);
+  EXPECT_EQ(s.fsaaTicked, 1);
+  ASSERT_EQ(s.aspects.size(), 3u);
+  const char* texts[] = {"4:3", "16:10", "16:9"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_STREQ(s.aspects[i].text, texts[i]);
+    EXPECT_EQ(s.aspects[i].data, i);
+  }
+  EXPECT_EQ(s.aspectSelected, 0);
+  EXPECT_EQ(s.focus, dialogModeList);
+}
+
+TEST(DialogResults, EachAspectAndRunWithNothingChanged) {
+  struct Case {
+    int aspect;
+    float displayAspect, viewFraction;
+  };
+  const Case cases[] = {{0, 1.3333334f, 0.75f}, {1, 1.6f, 0.90000004f}, {2, 1.7777778f, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aspect);
+    DialogState s = initialised({mode(0, 800, 600, 32, 60), mode(7, 640, 480, 32, 60)});
+    s.aspectSelected = c.aspect;
+    DialogResult r{};
+    ASSERT_EQ(vornDialogResult(s, &r), nullptr);
+    EXPECT_EQ(r.displayAspect, c.displayAspect);  // exact: these are the stored floats
+    EXPECT_EQ(r.viewFraction, c.viewFraction);
+    EXPECT_EQ(r.fullscreen, 1);
+    EXPECT_EQ(r.loopMusic, 0);
+    EXPECT_EQ(r.fsaaEnabled, 1);
+    EXPECT_EQ(r.displayMode, 7);  // the mode number of the preselected 640x480 entry
+  }
+}
+
+TEST(DialogResults, FailuresOfRun) {
+  DialogState s = initialised({mode(0, 1024, 768, 32, 60)});
+  DialogResult r{};
+  EXPECT_STREQ(vornDialogResult(s, &r), "Error 7678");  // nothing selected in the mode list
+  s.modeSelected = 1;
+  EXPECT_STREQ(vornDialogResult(s, &r), "Error 3256");
+  s.modeSelected = 0;
+  s.aspectSelected = -1;
+  EXPECT_STREQ(vornDialogResult(s, &r), "Error 9822");
+  s.aspectSelected = 3;
+  EXPECT_STREQ(vornDialogResult(s, &r), "Error 6123");
+  s.aspectSelected = 1;
+  s.aspects[1].data = 3;
+  EXPECT_STREQ(vornDialogResult(s, &r), "Error 9218");
+}
+
+TEST(DialogKeys, TabOrderSkipsRunAndWraps) {
+  DialogState s = initialised({mode(0, 640, 480, 32, 60)});
+  const PlatformDialogControl order[] = {dialogAspectList, dialogFullscrBox, dialogLoopBox,
+                                         dialogExitButton, dialogFsaaBox,    dialogModeList};
+  for (PlatformDialogControl expected : order) {
+    EXPECT_EQ(vornDialogInput(&s, key(dialogKeyTab)), dialogGoesOn);
+    EXPECT_EQ(s.focus, expected);
+  }
+  vornDialogInput(&s, key(dialogKeyBackTab));
+  EXPECT_EQ(s.focus, dialogFsaaBox);
+  vornDialogInput(&s, key(dialogKeyBackTab));
+  EXPECT_EQ(s.focus, dialogExitButton);
+}
+
+TEST(DialogKeys, ArrowsMoveInTheFocusedListOnly) {
+  DialogState s = initialised({mode(0, 1024, 768, 32, 60), mode(1, 800, 600, 32, 60),
+                               mode(2, 1280, 720, 32, 60)});
+  EXPECT_EQ(s.modeSelected, -1);
+  vornDialogInput(&s, key(dialogKeyDown));  // nothing selected: Down selects the first entry
+  EXPECT_EQ(s.modeSelected, 0);
+  vornDialogInput(&s, key(dialogKeyDown));
+  vornDialogInput(&s, key(dialogKeyDown));
+  vornDialogInput(&s, key(dialogKeyDown));  // stays on the last
+  EXPECT_EQ(s.modeSelected, 2);
+  vornDialogInput(&s, key(dialogKeyHome));
+  EXPECT_EQ(s.modeSelected, 0);
+  vornDialogInput(&s, key(dialogKeyUp));
+  EXPECT_EQ(s.modeSelected, 0);
+  vornDialogInput(&s, key(dialogKeyEnd));
+  EXPECT_EQ(s.modeSelected, 2);
+
+  vornDialogInput(&s, key(dialogKeyTab));  // aspect list
+  vornDialogInput(&s, key(dialogKeyDown));
+  vornDialogInput(&s, key(dialogKeyDown));
+  EXPECT_EQ(s.aspectSelected, 2);
+  EXPECT_EQ(s.modeSelected, 2);
+  vornDialogInput(&s, key(dialogKeyTab));  // "Fullscr": arrows change nothing
+  vornDialogInput(&s, key(dialogKeyUp));
+  EXPECT_EQ(s.aspectSelected, 2);
+  EXPECT_EQ(s.fullscrTicked, 1);
+}
+
+TEST(DialogKeys, SpaceTogglesOrPressesAndEnterRuns) {
+  DialogState s = initialised({mode(0, 640, 480, 32, 60)});
+  EXPECT_EQ(vornDialogInput(&s, key(dialogKeySpace)), dialogGoesOn);  // in a list: nothing
+  EXPECT_EQ(s.modeSelected, 0);
+  vornDialogInput(&s, key(dialogKeyTab));
+  vornDialogInput(&s, key(dialogKeyTab));  // "Fullscr"
+  vornDialogInput(&s, key(dialogKeySpace));
+  EXPECT_EQ(s.fullscrTicked, 0);
+  vornDialogInput(&s, key(dialogKeyTab));  // "Loop"
+  vornDialogInput(&s, key(dialogKeySpace));
+  EXPECT_EQ(s.loopTicked, 1);
+  vornDialogInput(&s, key(dialogKeyTab));  // "Exit"
+  EXPECT_EQ(vornDialogDefaultButton(s), dialogExitButton);
+  vornDialogInput(&s, key(dialogKeyTab));  // "FSAA"
+  EXPECT_EQ(vornDialogDefaultButton(s), dialogRunButton);
+  vornDialogInput(&s, key(dialogKeySpace));
+  EXPECT_EQ(s.fsaaTicked, 0);
+  EXPECT_EQ(vornDialogInput(&s, key(dialogKeyEnter)), dialogEndsRun);
+
+  DialogResult r{};
+  ASSERT_EQ(vornDialogResult(s, &r), nullptr);
+  EXPECT_EQ(r.fullscreen, 0);
+  EXPECT_EQ(r.loopMusic, 1);
+  EXPECT_EQ(r.fsaaEnabled, 0);
+}
+
+TEST(DialogKeys, ExitByKeyboard) {
+  DialogState s = initialised({mode(0, 640, 480, 32, 60)});
+  for (int i = 0; i < 4; ++i) vornDialogInput(&s, key(dialogKeyTab));
+  ASSERT_EQ(s.focus, dialogExitButton);
+  EXPECT_EQ(vornDialogInput(&s, key(dialogKeySpace)), dialogEndsExit);
+  EXPECT_EQ(vornDialogInput(&s, key(dialogKeyEnter)), dialogEndsExit);  // focused push button
+}
+
+TEST(DialogClicks, SelectToggleAndPress) {
+  DialogState s = initialised({mode(0, 640, 480, 32, 60), mode(1, 800, 600, 32, 60)});
+  vornDialogInput(&s, clickOn(dialogAspectList, 2));
+  EXPECT_EQ(s.aspectSelected, 2);
+  EXPECT_EQ(s.focus, dialogAspectList);
+  vornDialogInput(&s, clickOn(dialogModeList, 1));
+  EXPECT_EQ(s.modeSelected, 1);
+  vornDialogInput(&s, clickOn(dialogModeList, -1));  // empty part of the list: focus only
+  EXPECT_EQ(s.modeSelected, 1);
+  vornDialogInput(&s, clickOn(dialogLoopBox));
+  EXPECT_EQ(s.loopTicked, 1);
+  EXPECT_EQ(s.focus, dialogLoopBox);
+  EXPECT_EQ(vornDialogInput(&s, clickOn(dialogRunButton)), dialogEndsRun);
+  EXPECT_EQ(vornDialogInput(&s, clickOn(dialogExitButton)), dialogEndsExit);
+}
+
+}  // namespace
