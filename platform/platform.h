@@ -69,6 +69,6 @@ void platformMessageBox(bool error, const char* text);
 void platformSleep(uint32_t milliseconds);
 uint32_t platformTicks();
 
-// ---- audio ------------------------------------------------------------------------------
+// ---- audio (the song player: platform/audio.h) ------------------------------------------
 // Stops the audio device, if one is open, so its callback never runs again.
 void platformAudioHalt();

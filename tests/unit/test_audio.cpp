@@ -1,0 +1,241 @@
+// The audio layer: play cursor arithmetic on a virtual clock, decoding, offline positions and the
+// spectrum at a position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "music/spectrum.h"
+#include "platform/audio.h"
+#include "support/testsong.h"
+
+namespace {
+// A song whose frame i holds the value i (mod 32768) on the left and -i on the right, so every
+// copied frame tells where it came from.
+std::vector<int16_t> rampSong(int64_t frames) {
+  std::vector<int16_t> pcm(frames * 2);
+  for (int64_t i = 0; i < frames; ++i) {
+    pcm[2 * i] = static_cast<int16_t>(i % 32768);
+    pcm[2 * i + 1] = static_cast<int16_t>(-(i % 32768));
+  }
+  return pcm;
+}
+
+constexpr int64_t bufferMicros = int64_t(audioBufferFrames) * 1000000 / audioRate;  // 23219
+}  // namespace
+
+TEST(AudioCursor, MillisecondRoundTripIsExact) {
+  for (int64_t ms = 0; ms <= 400000; ++ms) {
+    int64_t frame = audioFrameOfMs(ms);
+    ASSERT_EQ(audioMsOfFrame(frame), ms) << ms;
+    // ceil: the first frame of that millisecond, so the frame before belongs to the one before.
+    if (ms > 0) {
+      ASSERT_EQ(audioMsOfFrame(frame - 1), ms - 1) << ms;
+    }
+  }
+  EXPECT_EQ(audioFrameOfMs(7384), 325635);  // 7384 * 44.1 = 325634.4
+  EXPECT_EQ(audioFrameOfMs(-5), 0);
+  EXPECT_EQ(audioMsOfFrame(44100), 1000);
+  EXPECT_EQ(audioMsOfFrame(44099), 999);
+}
+
+TEST(AudioCursor, AudibleFollowsCallbacksAndElapsedTime) {
+  std::vector<int16_t> pcm = rampSong(100000);
+  AudioCursor c;
+  audioCursorReset(&c, pcm.data(), 100000, false);
+  int64_t now = 5000000;
+  audioCursorSeek(&c, 0, now);
+  audioCursorSetPaused(&c, false, now);
+  EXPECT_EQ(audioCursorAudible(&c, now + 10000), 0) << "nothing handed out yet";
+  std::vector<int16_t> out(2 * audioBufferFrames);
+  ASSERT_FALSE(audioCursorFill(&c, out.data(), audioBufferFrames, now));
+  EXPECT_EQ(out[2 * 5], 5);
+  EXPECT_EQ(out[2 * 5 + 1], -5);
+  struct Case {
+    int64_t afterMicros;
+    int64_t audible;
+  } cases[] = {
+      {0, 0},
+      {10000, 441},                     // 10 ms
+      {bufferMicros, 1023},             // the frame count floors
+      {bufferMicros + 1, 1024},
+      {bufferMicros * 5, 1024},         // never more than handed out
+      {10000, 1024},                    // and never backwards
+  };
+  for (const Case& k : cases) EXPECT_EQ(audioCursorAudible(&c, now + k.afterMicros), k.audible);
+  // The next callback, late: the estimate restarts one buffer behind what is handed out.
+  now += bufferMicros * 5;
+  audioCursorFill(&c, out.data(), audioBufferFrames, now);
+  EXPECT_EQ(out[0], 1024);
+  EXPECT_EQ(audioCursorAudible(&c, now + 1000), 1024 + 44);
+  EXPECT_EQ(audioCursorAudible(&c, now + 20000), 1024 + 882);
+}
+
+TEST(AudioCursor, SeekIsExactAndRepeatedReseeksDoNotCreep) {
+  std::vector<int16_t> pcm = rampSong(44100 * 20);
+  AudioCursor c;
+  audioCursorReset(&c, pcm.data(), 44100 * 20, false);
+  int64_t now = 0;
+  audioCursorSetPaused(&c, false, now);
+  std::vector<int16_t> out(2 * audioBufferFrames);
+  const int32_t frozen = 7384;
+  uint32_t lcg = 1;
+  // The pause mode: seek, play a little (1..201 ms with callbacks), seek back again.
+  for (int i = 0; i < 100; ++i) {
+    audioCursorSeek(&c, audioFrameOfMs(frozen), now);
+    ASSERT_EQ(audioMsOfFrame(audioCursorAudible(&c, now)), frozen) << i;
+    lcg = lcg * 1103515245u + 12345u;
+    int64_t play = 1000 + (lcg >> 16) % 201 * 1000;
+    for (int64_t t = 0; t < play; t += bufferMicros) {
+      audioCursorFill(&c, out.data(), audioBufferFrames, now + t);
+      if (t == 0) {
+        ASSERT_EQ(out[0], static_cast<int16_t>(audioFrameOfMs(frozen) % 32768));
+      }
+    }
+    now += play;
+    ASSERT_GT(audioCursorAudible(&c, now), audioFrameOfMs(frozen)) << "it played meanwhile";
+  }
+  // Reading a position back and seeking to it leaves it where it is.
+  audioCursorSeek(&c, audioFrameOfMs(12345), now);
+  for (int i = 0; i < 100; ++i)
+    audioCursorSeek(&c, audioFrameOfMs(audioMsOfFrame(audioCursorAudible(&c, now))), now);
+  EXPECT_EQ(audioMsOfFrame(audioCursorAudible(&c, now)), 12345);
+}
+
+TEST(AudioCursor, LoopWrapsAndEndIsReportedOnce) {
+  const int64_t frames = 3000;
+  std::vector<int16_t> pcm = rampSong(frames);
+  std::vector<int16_t> out(2 * audioBufferFrames);
+
+  AudioCursor loop;
+  audioCursorReset(&loop, pcm.data(), frames, true);
+  audioCursorSetPaused(&loop, false, 0);
+  for (int call = 0; call < 10; ++call) {
+    ASSERT_FALSE(audioCursorFill(&loop, out.data(), audioBufferFrames, call));
+    for (int i = 0; i < audioBufferFrames; ++i)
+      ASSERT_EQ(out[2 * i], static_cast<int16_t>((call * audioBufferFrames + i) % frames));
+  }
+  EXPECT_EQ(audioCursorSongFrame(&loop, 3 * frames + 17), 17);
+  audioCursorSeek(&loop, frames + 5, 0);  // past the end: a frame of the next pass
+  EXPECT_EQ(audioCursorSongFrame(&loop, audioCursorAudible(&loop, 0)), 5);
+
+  AudioCursor once;
+  audioCursorReset(&once, pcm.data(), frames, false);
+  audioCursorSetPaused(&once, false, 0);
+  int ends = 0, endCall = -1;
+  for (int call = 0; call < 10; ++call) {
+    if (audioCursorFill(&once, out.data(), audioBufferFrames, call)) {
+      ++ends;
+      endCall = call;
+    }
+    if (call == 2) {  // frames 2048..2999 then silence
+      EXPECT_EQ(out[2 * 951], 2999);
+      EXPECT_EQ(out[2 * 952], 0);
+    }
+  }
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(endCall, 3) << "reported once the last frame has been handed out, not before";
+  EXPECT_EQ(audioCursorSongFrame(&once, audioCursorAudible(&once, 1000000)), frames);
+  audioCursorSeek(&once, frames + 100, 0);
+  EXPECT_EQ(once.next, frames) << "no seek past the end without looping";
+}
+
+TEST(AudioLayer, DecodesTheSongAndTellsBadStreamsApart) {
+  platformAudioSetOffline(true);
+  ASSERT_TRUE(platformAudioInit());
+  std::vector<unsigned char> song = vornTestSong();
+  PlatformAudioStream* stream = platformAudioOpen(song.data(), static_cast<int32_t>(song.size()), 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(platformAudioFrameCount(stream), 3 * 44100) << "Vorbis keeps the exact length";
+  const int16_t* pcm = platformAudioPcm(stream);
+  int peak = 0;
+  for (int i = 0; i < 4410; ++i) peak = std::max(peak, std::abs(static_cast<int>(pcm[2 * i])));
+  EXPECT_GT(peak, 16000) << "a kick at the start, near -3 dBFS";
+  EXPECT_LT(peak, 32767);
+  platformAudioCloseStream(stream);
+
+  TestSongDesc mono;
+  mono.channels = 1;
+  std::vector<unsigned char> monoSong = vornTestSong(mono);
+  stream = platformAudioOpen(monoSong.data(), static_cast<int32_t>(monoSong.size()), 0);
+  ASSERT_NE(stream, nullptr);
+  pcm = platformAudioPcm(stream);
+  for (int64_t i = 0; i < platformAudioFrameCount(stream); ++i)
+    ASSERT_EQ(pcm[2 * i], pcm[2 * i + 1]) << "mono plays on both sides";
+  platformAudioCloseStream(stream);
+
+  TestSongDesc rate48;
+  rate48.rate = 48000;
+  std::vector<unsigned char> song48 = vornTestSong(rate48);
+  stream = platformAudioOpen(song48.data(), static_cast<int32_t>(song48.size()), 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(platformAudioFrameCount(stream), 3 * 44100) << "resampled: the length in time holds";
+  platformAudioCloseStream(stream);
+
+  std::vector<unsigned char> truncated(song.begin(), song.begin() + song.size() * 2 / 3);
+  std::vector<unsigned char> cutAtPage(song.begin(), song.begin() + song.size() - 1);
+  std::vector<unsigned char> text = {'n', 'o', 't', ' ', 'o', 'g', 'g', '\n'};
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    int error;
+  } cases[] = {
+      {"empty", {}, audioErrFileFormat},
+      {"not ogg", text, audioErrFileFormat},
+      // Cut inside the header packets: vorbisfile sees no Vorbis stream at all.
+      {"headers only", std::vector<unsigned char>(song.begin(), song.begin() + 200),
+       audioErrFileFormat},
+      {"truncated", truncated, audioErrFileLoad},
+      {"last byte missing", cutAtPage, audioErrFileLoad},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(platformAudioOpen(k.bytes.data(), static_cast<int32_t>(k.bytes.size()), 0), nullptr)
+        << k.name;
+    EXPECT_EQ(platformAudioGetError(), k.error) << k.name;
+  }
+  platformAudioClose();
+  platformAudioSetOffline(false);
+}
+
+TEST(AudioLayer, OfflinePositionsWrapAndTheSpectrumIsAFunctionOfThePosition) {
+  platformAudioSetOffline(true);
+  ASSERT_TRUE(platformAudioInit());
+  // A sine exactly on FFT bin 12 (out[11]) for the first second, silence for the second.
+  std::vector<int16_t> pcm(2 * 88200, 0);
+  for (int i = 0; i < 44100; ++i) {
+    int16_t v = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 12 * i / 1024.0)));
+    pcm[2 * i] = pcm[2 * i + 1] = v;
+  }
+  PlatformAudioStream* stream = platformAudioOpenPcm(pcm.data(), 88200, audioModeLoop | 0x28000);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(platformAudioPlay(stream, false), 0);
+  platformAudioSpectrumActive(true);
+
+  platformAudioSetFrame(stream, 30000);
+  EXPECT_EQ(platformAudioGetFrame(stream), 30000);
+  EXPECT_EQ(platformAudioGetTime(stream), 680);  // floor(30000 / 44.1)
+  std::vector<float> first(platformAudioGetSpectrum(), platformAudioGetSpectrum() + spectrumSize);
+  int peak = 0;
+  for (int k = 1; k < spectrumSize; ++k)
+    if (first[k] > first[peak]) peak = k;
+  EXPECT_EQ(peak, 11);
+  EXPECT_NEAR(first[11], 12000.0 / 32768.0 / 32.0, 1e-4);
+
+  platformAudioSetFrame(stream, 80000);
+  EXPECT_EQ(platformAudioGetSpectrum()[11], 0.0f) << "silence there";
+  platformAudioSetFrame(stream, 88200 * 3 + 30000);  // two passes later: the same position
+  EXPECT_EQ(platformAudioGetFrame(stream), 30000);
+  const float* again = platformAudioGetSpectrum();
+  for (int k = 0; k < spectrumSize; ++k) ASSERT_EQ(again[k], first[k]) << k;
+
+  platformAudioSetTime(stream, 1000);
+  EXPECT_EQ(platformAudioGetFrame(stream), 44100);
+  platformAudioSetTime(stream, -40);
+  EXPECT_EQ(platformAudioGetTime(stream), 0) << "a seek before the start lands on it";
+
+  platformAudioSpectrumActive(false);
+  EXPECT_EQ(platformAudioGetSpectrum()[11], 0.0f) << "no analysis, no values";
+  platformAudioCloseStream(stream);
+  platformAudioClose();
+  platformAudioSetOffline(false);
+}
