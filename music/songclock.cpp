@@ -139,20 +139,9 @@ const char* vornFmodErrorText(unsigned code) {
 
 // ---- start position and the offline clock ------------------------------------------------
 
-bool vornSetStartPosition(const char* text) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  double value = std::strtod(text, &end);
-  if (end == text) return false;
-  bool patterns = false;
-  if (*end == 'p') {
-    patterns = true;
-    ++end;
-  }
-  if (*end != '\0' || !std::isfinite(value) || value < 0.0) return false;
+void vornSetStartPosition(double value, int patterns) {
   startValue = value;
-  startInPatterns = patterns;
-  return true;
+  startInPatterns = patterns != 0;
 }
 
 int64_t vornFrameOfSeconds(double seconds) {

@@ -26,8 +26,8 @@ int32_t vornSeekMsOfSongTime(SongTime time, float tempo);
 uint32_t vornPauseSleepMs(uint32_t clockMs);
 
 // ---- start position (--start) and the offline clock ---------------------------------------
-// "12.5" (seconds) or "2p" (patterns); false for anything else. Read by vornMusicStart.
-bool vornSetStartPosition(const char* text);
+// Where vornMusicStart starts the song: `value` seconds, or patterns when `patterns` is nonzero.
+void vornSetStartPosition(double value, int patterns);
 // Positions are rounded to the nearest sample (44100 per second).
 int64_t vornFrameOfSeconds(double seconds);
 int64_t vornFrameOfPatterns(double patterns, float tempo);

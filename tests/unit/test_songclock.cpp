@@ -61,31 +61,26 @@ TEST(SongClock, PauseSleepFormula) {
   }
 }
 
-TEST(SongClock, StartPositionText) {
+TEST(SongClock, StartPositionsRoundToTheNearestSample) {
   struct Case {
-    const char* text;
-    bool ok;
+    double value;
+    int patterns;
     int64_t frame;
-  } cases[] = {{"12.5", true, 551250}, {"2p", true, 651323}, {"0", true, 0},
-               {"0.00001", true, 0},   {"x", false, 0},       {"-1", false, 0},
-               {"2q", false, 0},       {"", false, 0},        {"p", false, 0}};
+  } cases[] = {{12.5, 0, 551250}, {2.0, 1, 651323}, {0.0, 0, 0}, {1.0 / 88200.0, 0, 1},
+               {0.4 / 44100.0, 0, 0}, {1.0, 1, 325662}};
   songTempo = 130.0f;
   for (const Case& k : cases) {
-    ASSERT_TRUE(vornSetStartPosition("0"));
-    EXPECT_EQ(vornSetStartPosition(k.text), k.ok) << k.text;
-    if (k.ok) {
-      EXPECT_EQ(vornStartFrame(), k.frame) << k.text;
-    }
+    vornSetStartPosition(k.value, k.patterns);
+    EXPECT_EQ(vornStartFrame(), k.frame) << k.value << (k.patterns ? "p" : "s");
   }
-  EXPECT_EQ(vornFrameOfSeconds(1.0 / 88200.0), 1) << "rounded to the nearest sample";
-  vornSetStartPosition("0");
+  vornSetStartPosition(0.0, 0);
 }
 
 TEST(SongClock, OfflineClockSeekPauseAndSpectrum) {
-  ASSERT_TRUE(vornSetStartPosition("1.5"));
+  vornSetStartPosition(1.5, 0);
   vornMusicSetOffline(1);
   vornMusicStart(goodSong().c_str(), 130.0f, 0);
-  vornSetStartPosition("0");
+  vornSetStartPosition(0.0, 0);
   ASSERT_NE(spectrum, nullptr);
   EXPECT_EQ(vornSongFrame(), 66150) << "--start 1.5";
   EXPECT_EQ(vornSongFrameCount(), 3 * 44100);
