@@ -1,0 +1,62 @@
+// The command line: the setup dialog's choices (used with --no-dialog), the data folder, the
+// start position, and the offline rendering modes.
+#pragma once
+#include <string>
+
+// A song position as given: seconds ("12.5") or patterns of 16 beats ("2p").
+struct VornSongPosition {
+  double value = 0.0;
+  bool patterns = false;
+};
+
+struct VornOptions {
+  // The dialog's choices; defaults are the dialog's: full screen 640x480, 4:3, no loop, FSAA.
+  bool noDialog = false;
+  bool windowed = false;
+  int modeWidth = 640, modeHeight = 480;
+  float aspect = 4.0f / 3.0f;  // 1.3333334, 1.6 or 1.7777778
+  bool loop = false;
+  bool noFsaa = false;
+
+  std::string dataDir;  // empty: ./data if it is a folder, else data/ beside the program
+  bool startGiven = false;
+  VornSongPosition start;
+
+  // Offline rendering: parsed here, carried out by the offline renderer.
+  bool frameGiven = false;
+  VornSongPosition frame;
+  std::string out;
+  bool sizeGiven = false;
+  int sizeWidth = 1280, sizeHeight = 720;
+  bool aspectGiven = false;
+  int fps = 0;  // 0: the mode's default (60 for a capture, 10 for the timedemo)
+  std::string capture;
+  bool durationGiven = false;
+  double duration = 0.0;  // seconds
+  std::string contactSheet;
+  bool timedemo = false;
+};
+
+extern VornOptions vornOptions;
+
+// Parses the command line into vornOptions. --help and --version print and exit 0; anything
+// malformed is a usage error (exit 2).
+void vornParseOptions(int argc, const char* const* argv);
+
+// Puts the command-line choices into the shell's globals, as the dialog's "Run" would. In full
+// screen the mode must be one of display 0's listed modes (else a usage error listing them);
+// a window may have any size from 320x240 up.
+void vornApplyCommandLineChoices();
+
+// Parsers of single values, false when the text is malformed or out of range.
+bool vornParseSize(const char* text, int* width, int* height);  // "WxH", 1..32767 each way
+bool vornParseAspect(const char* text, float* aspect);          // "4:3", "16:10", "16:9"
+bool vornParseSongPosition(const char* text, VornSongPosition* position);  // >= 0, finite
+// viewFraction for an aspect, as the dialog computes it: aspect / (16/9) in double precision.
+float vornViewFractionFor(float aspect);
+
+// A data file's path: "data/x.jpg" becomes DIR/x.jpg for the data folder in use; other paths
+// are returned unchanged. The text stays valid for the next 7 calls.
+const char* vornDataPath(const char* relative);
+// The data folder in use (resolved once, on first use).
+const char* vornDataDir();
