@@ -1,9 +1,11 @@
-// Entry point: start-up, the main loop, shutdown.
-#include <cstdio>
+// Entry point: the command line, start-up, the main loop, shutdown.
+#include "shell/options.h"
+#include "shell/shell.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::fprintf(stderr, "vorn: the program lifecycle is not built yet\n");
-  return 1;
+  vornParseOptions(argc, argv);
+  vornInit();
+  vornMainLoop();
+  vornShutdown();
+  return 0;
 }

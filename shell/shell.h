@@ -26,4 +26,6 @@ void vornInit();
 void vornSetup();
 void vornFrame();
 void vornShutdown();
+// Until quitRequests is nonzero: take one event if there is one, else draw one frame.
+void vornMainLoop();
 void vornLoadingStep();

@@ -1,0 +1,87 @@
+// Start-up, the main loop, one frame, shutdown and the loading bar.
+#include <cstdio>
+
+#include "engine/render/renderstate.h"
+#include "engine/render/vecmath.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "production/production.h"
+#include "shell/capabilities.h"
+#include "shell/display.h"
+#include "shell/errors.h"
+#include "shell/keys.h"
+#include "shell/options.h"
+#include "shell/shell.h"
+
+void vornSetup() {
+  windowWidth = 640;
+  windowHeight = 480;
+  fullscreen = 1;
+  vornApplyCommandLineChoices();
+
+  if (!vornOpenDisplay(fullscreen, 16, "VORN", 0, 0))
+    vornFatal("Error occured while creating a window!");
+  renderTexWidth = vornPow2Ceil(windowWidth);
+  renderTexHeight = vornPow2Ceil(static_cast<int>(windowHeight * viewFraction));
+
+  vornCheckExtensions();  // may replace the display by the multisampled one
+  vornCheckVisual();
+}
+
+void vornInit() {
+  vornSetup();
+  productionPrecalc();
+  vornResetState();
+  vornSwap();  // one black frame while the viewer settles
+  platformSleep(2000);
+  ++playbackStarted;
+}
+
+void vornFrame() {
+  productionFrame();
+  vornSwap();
+  vornCheckGlError();
+}
+
+void vornShutdown() { vornCloseDisplay(); }
+
+// One event or one frame per turn, events first; the quit counter is tested before each.
+void vornMainLoop() {
+  PlatformEvent event;
+  while (quitRequests == 0) {
+    if (platformPollEvent(&event)) {
+      if (event.type == eventQuit) ++quitRequests;
+      vornHandleEvent(event);
+    } else {
+      vornFrame();
+    }
+  }
+}
+
+void vornLoadingStep() {
+  if (playbackStarted) return;
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  vornViewport();
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(-1.0, 1.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_BLEND);
+  glDisable(GL_FOG);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  // The divisor is fixed: the bar grows by 1/29 of the width per step, whatever the count.
+  float x = static_cast<float>(loadingSteps) / 29.0f * 2.0f - 1.0f;
+  glBegin(GL_QUADS);
+  glVertex2f(-1.0f, 0.05f);
+  glVertex2f(x, 0.05f);
+  glVertex2f(x, -0.05f);
+  glVertex2f(-1.0f, -0.05f);
+  glEnd();
+  vornSwap();
+  ++loadingSteps;
+}
