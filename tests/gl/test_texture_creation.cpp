@@ -275,9 +275,3 @@ TEST_F(TextureCreation, EveryCreatorIsOneLoadingStep) {
   vornSolidTexture(8, 8, 1, 2, 3, 4, vornVec3(1, 1, 1), 0);
   EXPECT_EQ(loadingSteps, steps + 2) << "no steps once playback has started";
 }
-
-// ---- temporary, until the lifecycle lands on main ------------------------------------------
-// Weak, so that the real definition wins as soon as it exists.
-__attribute__((weak)) void vornLoadingStep() {
-  if (!playbackStarted) ++loadingSteps;
-}
