@@ -1,0 +1,110 @@
+// Render targets and the glow.
+//
+// There are no off-screen frame buffers: a target is a texture whose lower-left region mirrors
+// the letterboxed picture. The engine draws into that region of the back buffer and copies it
+// into the texture. The glow copies the picture into level 0 of a chain, draws every further
+// level from the one before through a ring of offset samples at half the size, and finally
+// stacks all levels additively over the view.
+#include <cmath>
+
+#include "engine/render/renderstate.h"
+#include "platform/gl.h"
+
+namespace {
+constexpr DrawFlags flagClamp = 0x2;
+
+// One polygon over the whole view with the given texture-coordinate rectangle.
+void viewPolygon(float u0, float v0, float u1, float v1) {
+  glBegin(GL_POLYGON);
+  glTexCoord2f(u0, v0);
+  glVertex2f(-1.0f, -1.0f);
+  glTexCoord2f(u1, v0);
+  glVertex2f(1.0f, -1.0f);
+  glTexCoord2f(u1, v1);
+  glVertex2f(1.0f, 1.0f);
+  glTexCoord2f(u0, v1);
+  glVertex2f(-1.0f, 1.0f);
+  glEnd();
+}
+}  // namespace
+
+void vornCopyToTexture(Texture* target) {
+  vornBindTexture(target, 0);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0,
+                      static_cast<GLsizei>(target->width * target->scaleS),
+                      static_cast<GLsizei>(target->height * target->scaleT));
+}
+
+void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const float colour[4]) {
+  vornCopyToTexture(&chain->levels[0]);
+  vornPushAll();
+  for (int i = 0; i + 1 < chain->count; ++i) {
+    Texture* src = &chain->levels[i];
+    Texture* dst = &chain->levels[i + 1];
+    activeTarget = dst;
+    vornOrtho();
+    // Level i's picture is already in its texture; the back buffer can go.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    vornBindTexture(src, flagClamp);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDepthMask(GL_FALSE);
+
+    const float w = 1.0f / static_cast<float>(taps);
+    // The tint applies once, on the first step; deeper levels inherit it from level 1.
+    if (i == 0) {
+      glColor4f(colour[0] * w, colour[1] * w, colour[2] * w, colour[3] * w);
+    } else {
+      glColor4f(w, w, w, w);
+    }
+    for (int j = 0; j < taps; ++j) {
+      // A ring of offsets starting at +v and turning towards +u, one texel of dst per radius.
+      const float angle = static_cast<float>(2.0 * M_PI * j / taps);
+      const float du = std::sin(angle) * radius / static_cast<float>(dst->width);
+      const float dv = std::cos(angle) * radius / static_cast<float>(dst->height);
+      if (j == 0) {
+        glDisable(GL_BLEND);
+      } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+      }
+      viewPolygon(du, dv, 1.0f + du, 1.0f + dv);
+    }
+    vornCopyToTexture(dst);
+
+    if (square && i == 0) {
+      // Level 1 times itself: mid-tones darken far more than highlights, so only bright parts
+      // go on to glow.
+      vornBindTexture(dst, 0);
+      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+      viewPolygon(0.0f, 0.0f, 1.0f, 1.0f);
+      vornCopyToTexture(dst);
+    }
+  }
+  vornPopAll();
+}
+
+void vornDrawChain(TargetChain* chain, float gain, DrawFlags flags) {
+  vornPushAll();
+  vornResetState();
+  vornOrtho();
+  for (int i = 0; i < chain->count; ++i) {
+    vornBindTexture(&chain->levels[i], flagClamp);
+    if (i == 0) {
+      vornSetDrawFlags(flags | 0x140);
+      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    } else {
+      vornSetDrawFlags(flags | 0x540);  // additive, never culled, no depth test
+      glColor4f(gain, gain, gain, gain);
+    }
+    viewPolygon(0.0f, 0.0f, 1.0f, 1.0f);
+  }
+  vornPopAll();
+}
