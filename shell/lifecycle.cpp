@@ -3,6 +3,7 @@
 
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
+#include "engine/textures/texture.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "production/production.h"
@@ -26,6 +27,10 @@ void vornSetup() {
 
   vornCheckExtensions();  // may replace the display by the multisampled one
   vornCheckVisual();
+
+  // Two spare transparent textures: nothing draws with them, but each is a loading step, so
+  // the bar already counts 2 when the precalc begins.
+  for (int i = 0; i < 2; ++i) vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1, 1, 1), 0);
 }
 
 void vornInit() {
