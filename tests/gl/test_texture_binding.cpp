@@ -367,6 +367,42 @@ TEST_F(TextureBinding, CrossfadeDrawsTintedTexture) {
   vornBindTexture(t, 0);
 }
 
+// Vertex alpha a mixes the first coordinate set's texel (weight a) with the second's.
+TEST_F(TextureBinding, CrossfadeMixesTheTwoCoordinateSets) {
+  const uint8_t texels[8] = {240, 0, 0, 255, 0, 0, 200, 255};  // red | blue
+  Texture t{};
+  glGenTextures(1, &t.id);
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  t.width = 2;
+  t.height = 1;
+  t.scaleS = t.scaleT = t.scaleR = 1.0f;
+  t.flags = 0x20;
+  vornBindCrossfade(&t, 0x1);
+  glViewport(0, 0, 64, 64);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor4f(1, 1, 1, 0.25f);
+  glBegin(GL_QUADS);
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (const auto& c : corners) {
+    glMultiTexCoord2fARB(GL_TEXTURE0_ARB, 0.25f, 0.5f);  // the red texel
+    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0.75f, 0.5f);  // the blue texel
+    glVertex2f(c[0], c[1]);
+  }
+  glEnd();
+  std::vector<uint8_t> px = vornTestReadPixels(32, 32, 1, 1);
+  EXPECT_NEAR(px[0], 60, 2);   // 240 x 0.25
+  EXPECT_NEAR(px[1], 0, 1);
+  EXPECT_NEAR(px[2], 150, 2);  // 200 x 0.75
+  vornBindTexture(&t, 0);
+  glDeleteTextures(1, &t.id);
+}
+
 TEST_F(TextureBinding, BlendModesDraw) {
   Texture* a = vornSolidTexture(4, 4, 200, 100, 60, 255, vornVec3(1, 1, 1), 0);
   Texture* b = vornSolidTexture(4, 4, 100, 160, 128, 64, vornVec3(1, 1, 1), 0);

@@ -2,11 +2,13 @@
 // glGetTexImage, render targets and chains, solid and noise textures, the loading steps.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
 #include "platform/gl.h"
+#include "shell/scratch.h"
 #include "shell/shell.h"
 #include "support/glcontext.h"
 
@@ -274,4 +276,32 @@ TEST_F(TextureCreation, EveryCreatorIsOneLoadingStep) {
   playbackStarted = 1;
   vornSolidTexture(8, 8, 1, 2, 3, 4, vornVec3(1, 1, 1), 0);
   EXPECT_EQ(loadingSteps, steps + 2) << "no steps once playback has started";
+}
+
+// The mipmap builder takes its working blocks from the scratch pool; when they do not fit,
+// the pool's own message ends the program.
+TEST_F(TextureCreation, MipmapsBeyondTheScratchPoolAreFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        vornTestGLContext();
+        tempmalloc(scratchPoolSize - 1024u * 1024u);  // leave 1 MiB
+        std::vector<uint8_t> rgba(256 * 256 * 4, 9);   // needs ~0.5 MiB: fits
+        GLuint id;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        vornBuildMipmaps(256, 256, rgba.data());
+        std::fprintf(stderr, "256 fits\n");
+        std::vector<uint8_t> big(512 * 512 * 4, 9);    // needs ~2 MiB: does not
+        vornBuildMipmaps(512, 512, big.data());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "256 fits.*out of tempmalloc");
+  void* mark = tempmalloc(0);
+  std::vector<uint8_t> rgba(64 * 64 * 4, 9);
+  GLuint id;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  vornBuildMipmaps(64, 64, rgba.data());
+  EXPECT_EQ(tempmalloc(0), mark) << "scratch memory is given back";
 }
