@@ -1,5 +1,6 @@
 // Start-up, the main loop, one frame, shutdown and the loading bar.
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
@@ -8,6 +9,7 @@
 #include "platform/platform.h"
 #include "production/production.h"
 #include "shell/capabilities.h"
+#include "shell/dialog.h"
 #include "shell/display.h"
 #include "shell/errors.h"
 #include "shell/keys.h"
@@ -18,7 +20,11 @@ void vornSetup() {
   windowWidth = 640;
   windowHeight = 480;
   fullscreen = 1;
-  vornApplyCommandLineChoices();
+  if (vornOptions.noDialog) {
+    vornApplyCommandLineChoices();
+  } else if (vornSetupDialog() != 1) {
+    std::exit(0);  // "Exit": nothing has been opened yet, so there is nothing to close
+  }
 
   if (!vornOpenDisplay(fullscreen, 16, "VORN", 0, 0))
     vornFatal("Error occured while creating a window!");
