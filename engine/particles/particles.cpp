@@ -1,0 +1,211 @@
+// Billboard particles: sorted back to front, spun to a fixed angle per particle number, tinted,
+// and cross-faded between two cells of a blur atlas by their distance from the focal plane.
+//
+// Per frame there is no heap allocation once quadIndices has grown: the sort works in fixed
+// buffers, the geometry is built in scratch memory released before each batch returns, and each
+// batch is one indexed draw from client arrays.
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/particles/particles.h"
+#include "platform/gl.h"
+#include "shell/errors.h"
+#include "shell/scratch.h"
+
+namespace {
+constexpr int batchSize = 1024;
+constexpr int spinCount = 1024;
+constexpr int lastCell = 9;  // blurAtlasQuads holds cells 0..9
+
+// One-time tables, filled by the first batch ever drawn and kept for the run.
+int spinRand[spinCount];
+float spinSin[spinCount], spinCos[spinCount];
+bool spinFilled = false;
+
+// Vertex indices 0, 1, 2, ...; grows on demand, never shrinks.
+uint32_t* quadIndices = nullptr;
+int quadIndexCount = 0;
+
+Vec3 normalized(float x, float y, float z) {
+  Vec3 v{x, y, z};
+  vornNormalize(&v);
+  return v;
+}
+}  // namespace
+
+bool vornSpinTablesFilled() { return spinFilled; }
+
+void vornFillSpinTables() {
+  if (spinFilled) return;
+  // 1024 draws from the shared generator: every later draw elsewhere shifts by as much.
+  for (int i = 0; i < spinCount; ++i) spinRand[i] = vornRand();
+  // Offset by -pi/4 so that index 0 gives an upright square (corner 0 top-left).
+  for (int i = 0; i < spinCount; ++i) {
+    double angle = 2.0 * M_PI * i / spinCount - M_PI / 4.0;
+    spinSin[i] = static_cast<float>(std::sin(angle));
+    spinCos[i] = static_cast<float>(std::cos(angle));
+  }
+  spinFilled = true;
+}
+
+void vornResetSpinTables() { spinFilled = false; }
+
+int vornQuadIndexCount() { return quadIndexCount; }
+
+float vornParticleBlurLevel(float key, float focusRange) {
+  // |1 - key| / focusRange, formed as the original formula did (it rounds slightly differently).
+  // Keys at or behind the eye plane (key <= 0; a key of exactly 0 would divide by zero) and any
+  // result that is not a positive number take level 0: such particles are clipped by the near
+  // plane anyway. Above 9 the level stays 9, the last cell.
+  float level = 0.0f;
+  if (key > 0.0f) level = static_cast<float>(key * std::fabs(1.0f / key - 1.0f) / focusRange);
+  if (!(level > 0.0f)) level = 0.0f;
+  if (level > static_cast<float>(lastCell)) level = static_cast<float>(lastCell);
+  return level;
+}
+
+void vornDrawQuads(const Vec3* corners, const float* texcoords0, const float* texcoords1,
+                   const float* colours, const uint32_t* indices, int indexCount) {
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, corners);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(4, GL_FLOAT, 0, colours);
+  glClientActiveTextureARB(GL_TEXTURE1_ARB);
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, texcoords1);
+  glClientActiveTextureARB(GL_TEXTURE0_ARB);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, texcoords0);
+  glDrawElements(GL_QUADS, indexCount, GL_UNSIGNED_INT, indices);
+  glPopClientAttrib();
+}
+
+void vornParticleBatch(const ParticleBatch* batch, const int32_t* numbers, const float* keys,
+                       int n) {
+  void* mark = tempmalloc(0);
+  vornFillSpinTables();
+
+  Vec3* corners = static_cast<Vec3*>(tempmalloc(sizeof(Vec3) * 4 * n));
+  float* colours = static_cast<float*>(tempmalloc(sizeof(float) * 16 * n));
+  float* texcoords0 = static_cast<float*>(tempmalloc(sizeof(float) * 8 * n));
+  float* texcoords1 = static_cast<float*>(tempmalloc(sizeof(float) * 8 * n));
+  float* sizes = static_cast<float*>(tempmalloc(sizeof(float) * n));
+  Vec3* tints = static_cast<Vec3*>(tempmalloc(sizeof(Vec3) * n));
+  int* spins = static_cast<int*>(tempmalloc(sizeof(int) * n));
+
+  for (int i = 0; i < n; ++i) {
+    int k = numbers[i];
+    sizes[i] = batch->sizeScale * batch->sizes[k];
+    const Vec3& colour = batch->colours[k];
+    tints[i] = Vec3{batch->colourScale * colour.x, batch->colourScale * colour.y,
+                    batch->colourScale * colour.z};
+    // Keyed on the particle number, so a particle keeps its spin from frame to frame.
+    spins[i] = spinRand[k % spinCount] % spinCount;
+  }
+
+  const Vec3 right = batch->right, up = batch->up;
+  for (int i = 0; i < n; ++i) {
+    const Vec3& p = batch->positions[numbers[i]];
+    const float c = sizes[i] * spinCos[spins[i]], s = sizes[i] * spinSin[spins[i]];
+    Vec3* q = corners + 4 * i;
+    q[0] = Vec3{p.x + s * right.x + c * up.x, p.y + s * right.y + c * up.y,
+                p.z + s * right.z + c * up.z};
+    q[1] = Vec3{p.x + c * right.x - s * up.x, p.y + c * right.y - s * up.y,
+                p.z + c * right.z - s * up.z};
+    q[2] = Vec3{p.x - s * right.x - c * up.x, p.y - s * right.y - c * up.y,
+                p.z - s * right.z - c * up.z};
+    q[3] = Vec3{p.x - c * right.x + s * up.x, p.y - c * right.y + s * up.y,
+                p.z - c * right.z + s * up.z};
+
+    const float level = vornParticleBlurLevel(keys[i], batch->focusRange);
+    const int cell = static_cast<int>(std::floor(level));
+    const float weight = 1.0f - (level - static_cast<float>(cell));
+    // At level 9 the second cell would be the one past the table; its weight is 0 there, so it
+    // repeats the last cell instead.
+    const int nextCell = cell < lastCell ? cell + 1 : lastCell;
+    for (int j = 0; j < 4; ++j) {
+      float* rgba = colours + 16 * i + 4 * j;
+      rgba[0] = tints[i].x;
+      rgba[1] = tints[i].y;
+      rgba[2] = tints[i].z;
+      rgba[3] = weight;
+      texcoords0[8 * i + 2 * j] = blurAtlasQuads[8 * cell + 2 * j];
+      texcoords0[8 * i + 2 * j + 1] = blurAtlasQuads[8 * cell + 2 * j + 1];
+      texcoords1[8 * i + 2 * j] = blurAtlasQuads[8 * nextCell + 2 * j];
+      texcoords1[8 * i + 2 * j + 1] = blurAtlasQuads[8 * nextCell + 2 * j + 1];
+    }
+  }
+
+  if (quadIndexCount < 4 * n) {
+    std::free(quadIndices);
+    quadIndices = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 4 * n));
+    if (!quadIndices) vornFatal("out of memory for particle indices");
+    for (int i = 0; i < 4 * n; ++i) quadIndices[i] = static_cast<uint32_t>(i);
+    quadIndexCount = 4 * n;
+  }
+
+  vornPushAll();
+  vornSetDrawFlags(batch->drawFlags | 0x40);  // billboards are never culled
+  glDisable(GL_LIGHTING);
+  vornBindCrossfade(batch->texture, batch->drawFlags);
+  vornDrawQuads(corners, texcoords0, texcoords1, colours, quadIndices, 4 * n);
+  vornPopAll();
+
+  tmpfree(mark);
+}
+
+void vornParticles(const Vec3* positions, const float* sizes, const Vec3* colours, int count,
+                   const Camera* camera, const Texture* texture, float focusRange, float sizeScale,
+                   float colourScale, DrawFlags drawFlags) {
+  if (count <= 0) return;
+  // The sort would stop the program here anyway, but only after the keys had been written past
+  // the end of sortBuffer.
+  if (static_cast<uint32_t>(count) > sortCapacity) vornFatal("dumbass");
+  void* mark = tempmalloc(0);
+
+  // Depth key: 0 in the eye plane, 1 at the target's distance, negative behind the viewer.
+  Vec3 axis{camera->target.x - camera->eye.x, camera->target.y - camera->eye.y,
+            camera->target.z - camera->eye.z};
+  const float length = std::sqrt(vornDot(&axis, &axis));
+  const float lengthSquared = length * length;
+  axis = Vec3{axis.x / lengthSquared, axis.y / lengthSquared, axis.z / lengthSquared};
+
+  // Billboard axes: the first two rows of the modelview's rotation part.
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  ParticleBatch batch;
+  batch.positions = positions;
+  batch.sizes = sizes;
+  batch.colours = colours;
+  batch.texture = texture;
+  batch.focusRange = focusRange;
+  batch.sizeScale = sizeScale;
+  batch.colourScale = colourScale;
+  batch.drawFlags = drawFlags;
+  batch.right = normalized(m[0], m[4], m[8]);
+  batch.up = normalized(m[1], m[5], m[9]);
+
+  for (int k = 0; k < count; ++k) {
+    Vec3 d{positions[k].x - camera->eye.x, positions[k].y - camera->eye.y,
+           positions[k].z - camera->eye.z};
+    sortBuffer[k] = SortRecord{vornDot(&axis, &d), k};
+  }
+  vornRadixsort(static_cast<uint32_t>(count));
+
+  // Farthest first. Particles behind the viewer are drawn too; the projection clips them.
+  int32_t* numbers = static_cast<int32_t*>(tempmalloc(sizeof(int32_t) * count));
+  float* keys = static_cast<float*>(tempmalloc(sizeof(float) * count));
+  for (int i = 0; i < count; ++i) {
+    const SortRecord& record = sortBuffer[count - 1 - i];
+    numbers[i] = record.value;
+    keys[i] = record.key;
+  }
+  for (int first = 0; first < count; first += batchSize) {
+    int n = count - first < batchSize ? count - first : batchSize;
+    vornParticleBatch(&batch, numbers + first, keys + first, n);
+  }
+  tmpfree(mark);
+}

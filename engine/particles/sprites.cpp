@@ -1,0 +1,82 @@
+// Full-view sprites and the film-grain overlay.
+//
+// A sprite is one quad over the current view; the texture matrix does the panning, zooming,
+// mirroring and rotating, so no geometry is built per call. The viewport follows activeTarget,
+// so the same call fills a render target's region or the letterboxed window.
+#include "engine/particles/particles.h"
+#include "platform/gl.h"
+#include "shell/shell.h"
+
+// 256 x 256 noise texels, filled by the production's precalc.
+Texture* grainTexture = nullptr;
+
+namespace {
+constexpr DrawFlags flagAlphaBlend = 0x2000;
+
+void spriteQuad(const Texture* texture, float offsetU, float offsetV, float zoom, float scaleU,
+                float scaleV, float rotation, const float colour[4], DrawFlags flags) {
+  vornPushAll();
+  vornSetDrawFlags(flags);
+  vornBindTexture(texture, flags);
+  vornBegin2D(flags);
+  // A rotated picture would show its corners: stretch the quad to 4/3 of the view's half-height
+  // above and below the centre and let the view cut it off. A NaN angle counts as rotated.
+  if (rotation != 0.0f) glScalef(1.0f, 1.3333334f, 1.0f);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(offsetU, offsetV, 0.0f);
+  glTranslatef(0.5f, 0.5f, 0.0f);
+  glScalef(scaleU / zoom, scaleV / zoom, 1.0f);
+  glRotatef(rotation, 0.0f, 0.0f, 1.0f);
+  glTranslatef(-0.5f, -0.5f, 0.0f);
+  glMatrixMode(GL_MODELVIEW);
+  glColor4fv(colour);
+  vornFullQuad();
+  vornPopAll();
+}
+}  // namespace
+
+void vornSprite(const Texture* texture, float offsetU, float offsetV, float zoom, float scaleU,
+                float scaleV, float rotation, float alpha, DrawFlags flags) {
+  // Alpha-blended sprites fade by alpha; all other blends fade by darkening the colour.
+  const float colour[4] = {(flags & flagAlphaBlend) ? 1.0f : alpha,
+                           (flags & flagAlphaBlend) ? 1.0f : alpha,
+                           (flags & flagAlphaBlend) ? 1.0f : alpha, alpha};
+  spriteQuad(texture, offsetU, offsetV, zoom, scaleU, scaleV, rotation, colour, flags);
+}
+
+void tintedSprite(const Texture* texture, float offsetU, float offsetV, float zoom, float scaleU,
+                  float scaleV, float rotation, float red, float green, float blue, float alpha,
+                  DrawFlags flags) {
+  const float colour[4] = {red * alpha, green * alpha, blue * alpha, alpha};
+  spriteQuad(texture, offsetU, offsetV, zoom, scaleU, scaleV, rotation, colour, flags);
+}
+
+void grainOverlay() {
+  const float du = vornRandf();
+  const float dv = vornRandf();
+  // No vornPushAll: this is the last drawing of the frame and the next reset cleans up.
+  vornOrtho();
+  vornBindTexture(grainTexture, 0);
+  // One grain texel per window pixel, whatever the window size.
+  const double w = grainTexture->width;
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glScalef(static_cast<float>(windowWidth / w),
+           static_cast<float>(windowHeight * 1.7777777777777777 / w), 1.0f);
+  glMatrixMode(GL_MODELVIEW);
+  vornSetDrawFlags(8512);  // 0x2140: alpha blend with the alpha test, no depth test, no culling
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glBegin(GL_POLYGON);
+  glTexCoord2f(du, 1.0f + dv);
+  glVertex3f(-1.0f, -1.0f, 0.001f);
+  glTexCoord2f(1.0f + du, 1.0f + dv);
+  glVertex3f(1.0f, -1.0f, 0.001f);
+  glTexCoord2f(1.0f + du, dv);
+  glVertex3f(1.0f, 1.0f, 0.001f);
+  glTexCoord2f(du, dv);
+  glVertex3f(-1.0f, 1.0f, 0.001f);
+  glEnd();
+}
