@@ -83,15 +83,13 @@ void vornDrawQuads(const Vec3* corners, const float* texcoords0, const float* te
   glPopClientAttrib();
 }
 
-void vornParticleBatch(const ParticleBatch* batch, const int32_t* numbers, const float* keys,
-                       int n) {
-  void* mark = tempmalloc(0);
+void vornParticleGeometry(const ParticleBatch* batch, const int32_t* numbers, const float* keys,
+                          int n, ParticleGeometry* out) {
   vornFillSpinTables();
-
-  Vec3* corners = static_cast<Vec3*>(tempmalloc(sizeof(Vec3) * 4 * n));
-  float* colours = static_cast<float*>(tempmalloc(sizeof(float) * 16 * n));
-  float* texcoords0 = static_cast<float*>(tempmalloc(sizeof(float) * 8 * n));
-  float* texcoords1 = static_cast<float*>(tempmalloc(sizeof(float) * 8 * n));
+  Vec3* corners = out->corners = static_cast<Vec3*>(tempmalloc(sizeof(Vec3) * 4 * n));
+  float* colours = out->colours = static_cast<float*>(tempmalloc(sizeof(float) * 16 * n));
+  float* texcoords0 = out->texcoords0 = static_cast<float*>(tempmalloc(sizeof(float) * 8 * n));
+  float* texcoords1 = out->texcoords1 = static_cast<float*>(tempmalloc(sizeof(float) * 8 * n));
   float* sizes = static_cast<float*>(tempmalloc(sizeof(float) * n));
   Vec3* tints = static_cast<Vec3*>(tempmalloc(sizeof(Vec3) * n));
   int* spins = static_cast<int*>(tempmalloc(sizeof(int) * n));
@@ -146,15 +144,64 @@ void vornParticleBatch(const ParticleBatch* batch, const int32_t* numbers, const
     for (int i = 0; i < 4 * n; ++i) quadIndices[i] = static_cast<uint32_t>(i);
     quadIndexCount = 4 * n;
   }
+  out->indices = quadIndices;
+  out->indexCount = 4 * n;
+}
 
+void vornParticleBatch(const ParticleBatch* batch, const int32_t* numbers, const float* keys,
+                       int n) {
+  void* mark = tempmalloc(0);
+  ParticleGeometry geometry;
+  vornParticleGeometry(batch, numbers, keys, n, &geometry);
   vornPushAll();
   vornSetDrawFlags(batch->drawFlags | 0x40);  // billboards are never culled
   glDisable(GL_LIGHTING);
   vornBindCrossfade(batch->texture, batch->drawFlags);
-  vornDrawQuads(corners, texcoords0, texcoords1, colours, quadIndices, 4 * n);
+  vornDrawQuads(geometry.corners, geometry.texcoords0, geometry.texcoords1, geometry.colours,
+                geometry.indices, geometry.indexCount);
   vornPopAll();
-
   tmpfree(mark);
+}
+
+ParticleBatch vornParticleSetup(const Vec3* positions, const float* sizes, const Vec3* colours,
+                                int count, const Camera* camera, const Texture* texture,
+                                float focusRange, float sizeScale, float colourScale,
+                                DrawFlags drawFlags, const float modelview[16], int32_t* numbers,
+                                float* keys) {
+  // Depth key: 0 in the eye plane, 1 at the target's distance, negative behind the viewer.
+  Vec3 axis{camera->target.x - camera->eye.x, camera->target.y - camera->eye.y,
+            camera->target.z - camera->eye.z};
+  const float length = std::sqrt(vornDot(&axis, &axis));
+  const float lengthSquared = length * length;
+  axis = Vec3{axis.x / lengthSquared, axis.y / lengthSquared, axis.z / lengthSquared};
+
+  ParticleBatch batch;
+  batch.positions = positions;
+  batch.sizes = sizes;
+  batch.colours = colours;
+  batch.texture = texture;
+  batch.focusRange = focusRange;
+  batch.sizeScale = sizeScale;
+  batch.colourScale = colourScale;
+  batch.drawFlags = drawFlags;
+  // Billboard axes: the first two rows of the modelview's rotation part.
+  batch.right = normalized(modelview[0], modelview[4], modelview[8]);
+  batch.up = normalized(modelview[1], modelview[5], modelview[9]);
+
+  for (int k = 0; k < count; ++k) {
+    Vec3 d{positions[k].x - camera->eye.x, positions[k].y - camera->eye.y,
+           positions[k].z - camera->eye.z};
+    sortBuffer[k] = SortRecord{vornDot(&axis, &d), k};
+  }
+  vornRadixsort(static_cast<uint32_t>(count));
+
+  // Farthest first. Particles behind the viewer are drawn too; the projection clips them.
+  for (int i = 0; i < count; ++i) {
+    const SortRecord& record = sortBuffer[count - 1 - i];
+    numbers[i] = record.value;
+    keys[i] = record.key;
+  }
+  return batch;
 }
 
 void vornParticles(const Vec3* positions, const float* sizes, const Vec3* colours, int count,
@@ -165,44 +212,13 @@ void vornParticles(const Vec3* positions, const float* sizes, const Vec3* colour
   // the end of sortBuffer.
   if (static_cast<uint32_t>(count) > sortCapacity) vornFatal("dumbass");
   void* mark = tempmalloc(0);
-
-  // Depth key: 0 in the eye plane, 1 at the target's distance, negative behind the viewer.
-  Vec3 axis{camera->target.x - camera->eye.x, camera->target.y - camera->eye.y,
-            camera->target.z - camera->eye.z};
-  const float length = std::sqrt(vornDot(&axis, &axis));
-  const float lengthSquared = length * length;
-  axis = Vec3{axis.x / lengthSquared, axis.y / lengthSquared, axis.z / lengthSquared};
-
-  // Billboard axes: the first two rows of the modelview's rotation part.
-  GLfloat m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  ParticleBatch batch;
-  batch.positions = positions;
-  batch.sizes = sizes;
-  batch.colours = colours;
-  batch.texture = texture;
-  batch.focusRange = focusRange;
-  batch.sizeScale = sizeScale;
-  batch.colourScale = colourScale;
-  batch.drawFlags = drawFlags;
-  batch.right = normalized(m[0], m[4], m[8]);
-  batch.up = normalized(m[1], m[5], m[9]);
-
-  for (int k = 0; k < count; ++k) {
-    Vec3 d{positions[k].x - camera->eye.x, positions[k].y - camera->eye.y,
-           positions[k].z - camera->eye.z};
-    sortBuffer[k] = SortRecord{vornDot(&axis, &d), k};
-  }
-  vornRadixsort(static_cast<uint32_t>(count));
-
-  // Farthest first. Particles behind the viewer are drawn too; the projection clips them.
+  GLfloat modelview[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   int32_t* numbers = static_cast<int32_t*>(tempmalloc(sizeof(int32_t) * count));
   float* keys = static_cast<float*>(tempmalloc(sizeof(float) * count));
-  for (int i = 0; i < count; ++i) {
-    const SortRecord& record = sortBuffer[count - 1 - i];
-    numbers[i] = record.value;
-    keys[i] = record.key;
-  }
+  ParticleBatch batch =
+      vornParticleSetup(positions, sizes, colours, count, camera, texture, focusRange, sizeScale,
+                        colourScale, drawFlags, modelview, numbers, keys);
   for (int first = 0; first < count; first += batchSize) {
     int n = count - first < batchSize ? count - first : batchSize;
     vornParticleBatch(&batch, numbers + first, keys + first, n);

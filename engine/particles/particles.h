@@ -26,6 +26,24 @@ struct ParticleBatch {
   DrawFlags drawFlags;
   Vec3 right, up;  // billboard axes from the modelview
 };
+// The CPU half of vornParticles (no GL): depth keys, the sort, and the drawing order (numbers
+// and keys, farthest first, into the caller's arrays of count entries).
+ParticleBatch vornParticleSetup(const Vec3* positions, const float* sizes, const Vec3* colours,
+                                int count, const Camera* camera, const Texture* texture,
+                                float focusRange, float sizeScale, float colourScale,
+                                DrawFlags drawFlags, const float modelview[16], int32_t* numbers,
+                                float* keys);
+// The geometry of one batch, in scratch memory taken by the call (the caller frees by mark).
+struct ParticleGeometry {
+  Vec3* corners;      // 4 per particle
+  float* colours;     // RGBA per corner
+  float* texcoords0;  // (u, v) per corner, the sharper cell
+  float* texcoords1;  // (u, v) per corner, the next blurrier cell
+  const uint32_t* indices;
+  int indexCount;
+};
+void vornParticleGeometry(const ParticleBatch* batch, const int32_t* numbers, const float* keys,
+                          int n, ParticleGeometry* out);
 // Draws at most 1024 particles, given their numbers and depth keys in drawing order.
 void vornParticleBatch(const ParticleBatch* batch, const int32_t* numbers, const float* keys,
                        int n);
