@@ -63,6 +63,8 @@ void vornMusicStart(const char* path, float tempo, int loop) {
 }
 
 void vornMusicStop() {
+  if (debugClock() && musicStream)
+    std::fprintf(stderr, "vorn-clock stop ms=%d\n", platformAudioGetTime(musicStream));
   platformAudioCloseStream(musicStream);
   platformAudioClose();
   musicStream = nullptr;
