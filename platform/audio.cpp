@@ -118,6 +118,11 @@ std::vector<int16_t> resample(const std::vector<int16_t>& in, long rate) {
   return out;
 }
 
+inline int16_t toSample(float x) {
+  long v = std::lrintf(x * 32768.0f);
+  return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
 bool decode(const void* data, int32_t length, std::vector<int16_t>* pcm) {
   if (!data || length <= 0) {
     lastError = audioErrFileFormat;
@@ -155,12 +160,15 @@ bool decode(const void* data, int32_t length, std::vector<int16_t>* pcm) {
       lastError = audioErrFileFormat;
       break;
     }
+    size_t at = pcm->size();
+    pcm->resize(at + 2 * static_cast<size_t>(n));  // within the reserve: no reallocation
+    int16_t* out = pcm->data() + at;
+    const float* left = channelData[0];
+    const float* right = channelData[channels == 1 ? 0 : 1];
     for (long i = 0; i < n; ++i) {
-      for (int ch = 0; ch < 2; ++ch) {
-        float x = channelData[channels == 1 ? 0 : ch][i];
-        long v = std::lround(x * 32768.0f);
-        pcm->push_back(static_cast<int16_t>(std::clamp(v, -32768L, 32767L)));
-      }
+      // Round to nearest; full-scale peaks clip rather than wrap.
+      out[2 * i] = toSample(left[i]);
+      out[2 * i + 1] = toSample(right[i]);
     }
   }
   ov_clear(&file);
