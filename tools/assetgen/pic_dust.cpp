@@ -38,8 +38,9 @@ Image makeDustAlpha() {
 
 Image makeDustColour() {
   // Pale cyan light falling off with the alpha; no channel above 216, because the atlas blur
-  // boosts near-white values into flat white discs.
-  const Rgb tint{0.86f * 216.0f / 255.0f, 0.94f * 216.0f / 255.0f, 216.0f / 255.0f};
+  // boosts near-white values into flat white discs. The core sits at 208, so that JPEG's small
+  // overshoots stay below 216 too.
+  const Rgb tint{0.86f * 208.0f / 255.0f, 0.94f * 208.0f / 255.0f, 208.0f / 255.0f};
   Image img(spriteSize, spriteSize);
   for (int y = 0; y < spriteSize; ++y)
     for (int x = 0; x < spriteSize; ++x) {
@@ -50,9 +51,9 @@ Image makeDustColour() {
       float warm = std::exp(-r * r / 0.002f) * 0.08f;
       Rgb c = tint * f + Rgb{warm, 0.0f, -warm} * f;
       float* p = img.at(x, y);
-      p[0] = std::fmin(c.r, 216.0f / 255.0f);
-      p[1] = std::fmin(c.g, 216.0f / 255.0f);
-      p[2] = std::fmin(c.b, 216.0f / 255.0f);
+      p[0] = std::fmin(c.r, 208.0f / 255.0f);
+      p[1] = std::fmin(c.g, 208.0f / 255.0f);
+      p[2] = std::fmin(c.b, 208.0f / 255.0f);
     }
   return img;
 }

@@ -793,6 +793,13 @@ std::vector<float> mixSong() {
 }
 }  // namespace
 
+std::vector<int64_t> songKickStarts() {
+  std::vector<Track> tracks = makeTracks();
+  std::vector<int64_t> starts;
+  for (const Event& e : trackEvents(tracks[tKick], tKick, chordOrder())) starts.push_back(e.start);
+  return starts;
+}
+
 std::vector<float> renderSong() {
   std::vector<float> mix = mixSong();
   // Loudness: bring the mix to -14 LUFS integrated, then limit the peaks to -2 dBFS (which keeps

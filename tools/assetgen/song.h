@@ -26,6 +26,9 @@ struct SongSection {
 extern const SongSection songSections[];
 extern const int songSectionCount;
 
+// Sample positions of every kick-drum hit (the intro's soft pulse included), in time order.
+std::vector<int64_t> songKickStarts();
+
 // Renders the whole song: interleaved stereo floats (L, R), songFrames() frames, mixed,
 // loudness-normalised and limited. Pure: the same samples on every call.
 std::vector<float> renderSong();
