@@ -27,8 +27,13 @@ bool writePicture(const std::string& dir, const PictureSpec& spec) {
 }
 
 bool writeSong(const std::string& dir) {
+  auto t0 = std::chrono::steady_clock::now();
   std::vector<float> pcm = renderSong();
+  auto t1 = std::chrono::steady_clock::now();
   std::vector<uint8_t> ogg = encodeSongOgg(pcm, songSampleRate);
+  auto t2 = std::chrono::steady_clock::now();
+  std::fprintf(stderr, "assetgen: song synthesized in %.1f s, encoded in %.1f s\n",
+               std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count());
   std::string path = dir + "/" + songFileName;
   if (ogg.empty() || !writeFileAtomic(path, ogg)) {
     std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());

@@ -11,6 +11,7 @@
 #include "song.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -317,7 +318,9 @@ std::vector<Track> makeTracks() {
       notes("C6:8 B5:4 A5:4", false),        notes("G#5:4 B5:4 E6:8", false),
       notes("E5:8 A5:8", false),             notes("C5:8 F5:8", false),
       notes("E5:8 G5:8", false),             notes("D5:8 B4:8", false),
+      notes("-:8 E5:4 C5:4", false),  // the pickup into the breakdown
   };
+  t[tBell].order[barBreakdown] = 12;
   fillCycle(&t[tBell].order, 64, barDrop, {0, 1, 2, 3, 4, 5, 6, 7});
   fillCycle(&t[tBell].order, 4, barMain1, {8, 9, 10, 11});
   fillCycle(&t[tBell].order, barOutro, songBars, {8, 9, 10, 11});
@@ -329,7 +332,7 @@ std::vector<Track> makeTracks() {
   // Crash at the head of the sections, risers into them.
   t[tCrash].inst = Inst::Crash;
   t[tCrash].patterns = {drums("X...............")};
-  for (int b : {barMain1, barMain2, barLead, barDrop, barDrop + 8, barDrop + 16, barMain3, barMain3 + 16})
+  for (int b : {barMain1, barMain2, barLead, barBreakdown, barDrop, barDrop + 8, barDrop + 16, barMain3, barMain3 + 16})
     t[tCrash].order[b] = 0;
   t[tCrash].level = 0.2f;
   t[tCrash].reverb = 0.3f;
@@ -395,13 +398,54 @@ struct TrackControl {
   float cutoff = 1.0f;  // multiplier of the instrument's own filter
 };
 
+// An exponential decay computed by one multiplication per sample instead of an exp().
+struct Decay {
+  float value = 0.0f, factor = 1.0f;
+  void start(float from, float ratePerSecond) {
+    value = from;
+    factor = std::exp(-ratePerSecond / synthRate);
+  }
+  float next() {
+    float v = value;
+    value *= factor;
+    return v;
+  }
+};
+
+// Attack (linear), decay towards the sustain level and release, as a small state machine.
+struct Envelope {
+  float level = 0.0f, attackStep = 0.0f, decayCoef = 0.0f, releaseFactor = 1.0f, sustain = 1.0f;
+  bool attacking = true;
+  void start(const Adsr& a) {
+    attackStep = 1.0f / (a.attack * synthRate);
+    decayCoef = 1.0f - std::exp(-1.0f / (a.decay * synthRate));
+    releaseFactor = std::exp(-1.0f / (a.release * synthRate));
+    sustain = a.sustain;
+  }
+  float next(bool gateOn) {
+    if (!gateOn) return level *= releaseFactor;
+    if (attacking) {
+      level += attackStep;
+      if (level >= 1.0f) {
+        level = 1.0f;
+        attacking = false;
+      }
+    } else {
+      level += (sustain - level) * decayCoef;
+    }
+    return level;
+  }
+};
+
 struct Voice {
   Event e;
   int64_t t = 0;  // samples since the start
-  Osc osc[6];
+  Osc osc[4];
   Svf f1, f2;
   Noise noise;
-  float lastBassLevel = 0.0f;
+  Decay d[4];
+  Decay release;  // started when the gate closes
+  Envelope env;
 };
 
 // Seconds a voice keeps sounding after its gate closes.
@@ -434,40 +478,78 @@ float smoothstepVib(float t) {
 
 // Renders `count` samples of a voice into L and R (added). Returns false when it has finished.
 bool renderVoice(Inst inst, Voice& v, float* L, float* R, int count, const TrackControl& ctl) {
-  const float gate = v.e.length * invRate;
-  const float end = gate + tailSeconds(inst);
+  const int64_t gateSamples = v.e.length;
+  const int64_t endSamples = gateSamples + static_cast<int64_t>(tailSeconds(inst) * synthRate);
+  const float gate = gateSamples * invRate;
   const float hz = midiToHz(v.e.pitch);
+  const float inc = hz * invRate;
   const float vel = v.e.velocity;
+  if (v.t == 0) {
+    // Per-instrument envelopes: d[] decay from their start values at their own rates.
+    switch (inst) {
+      case Inst::Kick:
+        v.d[0].start(120.0f, 45.0f);   // pitch sweep
+        v.d[1].start(700.0f, 250.0f);  // the click's fast sweep
+        v.d[2].start(1.0f, 7.0f);      // body
+        v.d[3].start(0.15f, 900.0f);   // noise transient
+        break;
+      case Inst::Bass: v.d[0].start(1400.0f * vel, 16.0f); break;
+      case Inst::Hat: v.d[0].start(vel, 55.0f); break;
+      case Inst::OpenHat: v.d[0].start(vel, 9.0f); break;
+      case Inst::Snare:
+        v.d[0].start(1.3f, 16.0f);
+        v.d[1].start(0.5f, 25.0f);
+        v.d[2].start(60.0f, 40.0f);
+        break;
+      case Inst::Pad: v.env.start(Adsr{0.35f, 1.2f, 0.8f, 0.7f}); break;
+      case Inst::Pluck:
+        v.d[0].start(4200.0f, 14.0f);
+        v.d[1].start(1.0f, 5.0f);
+        break;
+      case Inst::Lead:
+        v.env.start(Adsr{0.008f, 0.35f, 0.72f, 0.16f});
+        v.d[0].start(2600.0f, 6.0f);
+        break;
+      case Inst::Bell:
+        v.d[0].start(2.2f, 3.0f);  // modulation index
+        v.d[1].start(0.8f, 1.5f);  // second pair's index
+        v.d[2].start(1.0f, 1.3f);  // amplitude
+        break;
+      case Inst::Crash: v.d[0].start(vel, 1.7f); break;
+      default: break;
+    }
+  }
   for (int i = 0; i < count; ++i, ++v.t) {
+    if (v.t >= endSamples) return false;
     const float t = v.t * invRate;
-    if (t >= end) return false;
+    const bool gateOn = v.t < gateSamples;
     float l = 0.0f, r = 0.0f;
     switch (inst) {
       case Inst::Kick: {
-        // A sine swept down from a click to 48 Hz, with a short noise transient.
-        float f = 46.0f + 120.0f * std::exp(-t * 45.0f) + 700.0f * std::exp(-t * 250.0f);
+        // A sine swept down from a click to 46 Hz, with a short noise transient.
+        float f = 46.0f + v.d[0].next() + v.d[1].next();
         float body = v.osc[0].sine(f * invRate);
-        float amp = std::min(1.0f, t * 1500.0f) * std::exp(-t * 7.0f) * (t < 0.42f ? 1.0f : std::max(0.0f, 1.0f - (t - 0.42f) * 12.5f));
-        float click = v.noise.next() * std::exp(-t * 900.0f) * 0.15f;
-        float x = (body * amp + click) * vel;  // unclipped: the punch is in its first peak
-        l = r = x;
+        float tailCut = t < 0.42f ? 1.0f : std::max(0.0f, 1.0f - (t - 0.42f) * 12.5f);
+        float amp = std::min(1.0f, t * 1500.0f) * v.d[2].next() * tailCut;
+        float click = v.noise.next() * v.d[3].next();
+        l = r = (body * amp + click) * vel;  // unclipped: the punch is in its first peak
         break;
       }
       case Inst::Bass: {
-        float a = v.osc[0].saw(hz * invRate) + 0.6f * v.osc[1].pulse(hz * 1.004f * invRate, 0.5f);
-        float cutoff = (260.0f + 1400.0f * std::exp(-t * 16.0f) * vel) * ctl.cutoff;
-        v.f1.set(cutoff, 1.1f);
+        float a = v.osc[0].saw(inc) + 0.6f * v.osc[1].pulse(inc * 1.004f, 0.5f);
+        float cut = v.d[0].next();
+        if ((v.t & 7) == 0) v.f1.set((260.0f + cut) * ctl.cutoff, 1.1f);
         v.f1.process(a);
-        float env = std::min(1.0f, t * 400.0f) * (t < gate * 0.85f ? 1.0f : std::exp(-(t - gate * 0.85f) * 90.0f));
-        float x = softClip(v.f1.low * 1.6f) * env * vel;
-        l = r = x;
+        if (v.t == gateSamples * 85 / 100) v.release.start(1.0f, 90.0f);
+        float env = std::min(1.0f, t * 400.0f) * (v.t < gateSamples * 85 / 100 ? 1.0f : v.release.next());
+        l = r = softClip(v.f1.low * 1.6f) * env * vel;
         break;
       }
       case Inst::Sub: {
-        float x = v.osc[0].sine(hz * invRate);
         // Legato: each note holds to the next one, so the low end never drops out.
-        float env = std::min(1.0f, t * 150.0f) * (t < gate ? 1.0f : std::exp(-(t - gate) * 200.0f));
-        l = r = x * env * vel;
+        if (v.t == gateSamples) v.release.start(1.0f, 200.0f);
+        float env = std::min(1.0f, t * 150.0f) * (gateOn ? 1.0f : v.release.next());
+        l = r = v.osc[0].sine(inc) * env * vel;
         break;
       }
       case Inst::Hat:
@@ -476,12 +558,10 @@ bool renderVoice(Inst inst, Voice& v, float* L, float* R, int count, const Track
           v.f1.set(inst == Inst::Hat ? 8500.0f : 7000.0f, 0.8f);
           v.f2.set(11000.0f, 1.5f);
         }
-        float n = v.noise.next();
-        v.f1.process(n);
+        v.f1.process(v.noise.next());
         v.f2.process(v.f1.high);
-        float decay = inst == Inst::Hat ? 55.0f : 9.0f;
-        float x = (v.f1.high * 0.6f + v.f2.band * 0.8f) * std::exp(-t * decay) * std::min(1.0f, t * 3000.0f) * vel;
-        float pan = ((v.e.start / 5088) % 2) ? 0.2f : -0.2f;
+        float x = (v.f1.high * 0.6f + v.f2.band * 0.8f) * v.d[0].next() * std::min(1.0f, t * 3000.0f);
+        float pan = ((v.e.start / 5088) % 2) ? 0.2f : -0.2f;  // alternate sides by step
         l = x * (1.0f - pan);
         r = x * (1.0f + pan);
         break;
@@ -491,26 +571,24 @@ bool renderVoice(Inst inst, Voice& v, float* L, float* R, int count, const Track
           v.f1.set(1300.0f, 1.4f);
           v.f2.set(2600.0f, 1.0f);
         }
+        // Three quick bursts 11 ms apart, then the room's tail.
+        for (int k = 0; k < 3; ++k)
+          if (v.t == static_cast<int64_t>(0.011f * k * synthRate)) v.d[k].start(1.0f, 180.0f);
+        if (v.t == static_cast<int64_t>(0.02f * synthRate)) v.d[3].start(1.0f, 11.0f);
         float n = v.noise.next();
         v.f1.process(n);
         v.f2.process(n);
-        float bursts = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-          float tk = t - 0.011f * k;
-          if (tk >= 0.0f) bursts += std::exp(-tk * 180.0f);
-        }
-        float tail = t > 0.02f ? std::exp(-(t - 0.02f) * 11.0f) : 0.0f;
-        float x = (v.f1.band * 1.6f + v.f2.band * 0.6f) * (bursts + tail) * vel;
+        float shape = v.d[0].next() + v.d[1].next() + v.d[2].next() + v.d[3].next();
+        float x = (v.f1.band * 1.6f + v.f2.band * 0.6f) * shape * vel;
         l = x * 1.05f;
         r = x * 0.95f;
         break;
       }
       case Inst::Snare: {
         if (v.t == 0) v.f1.set(2200.0f, 0.9f);
-        float n = v.noise.next();
-        v.f1.process(n);
-        float tone = v.osc[0].sine((185.0f + 60.0f * std::exp(-t * 40.0f)) * invRate) * std::exp(-t * 25.0f);
-        float x = (v.f1.band * 1.3f * std::exp(-t * 16.0f) + 0.5f * tone) * std::min(1.0f, t * 2000.0f) * vel;
+        v.f1.process(v.noise.next());
+        float tone = v.osc[0].sine((185.0f + v.d[2].next()) * invRate) * v.d[1].next();
+        float x = (v.f1.band * v.d[0].next() + tone) * std::min(1.0f, t * 2000.0f) * vel;
         l = r = x;
         break;
       }
@@ -521,59 +599,56 @@ bool renderVoice(Inst inst, Voice& v, float* L, float* R, int count, const Track
           v.f1.set(c, 0.8f);
           v.f2.set(c, 0.8f);
         }
-        float inc = hz * invRate;
         float s0 = v.osc[0].saw(inc * 0.99595f), s1 = v.osc[1].saw(inc), s2 = v.osc[2].saw(inc * 1.00406f);
         v.f1.process(s0 + 0.7f * s1);
         v.f2.process(s2 + 0.7f * s1);
-        static const Adsr env{0.35f, 1.2f, 0.8f, 0.7f};
-        float a = adsrLevel(env, t, gate) * vel;
+        float a = v.env.next(gateOn) * vel;
         l = v.f1.low * a;
         r = v.f2.low * a;
         break;
       }
       case Inst::Pluck: {
-        float inc = hz * invRate;
         float a = v.osc[0].pulse(inc, 0.3f) + v.osc[1].pulse(inc * 1.003f, 0.3f);
-        if ((v.t & 15) == 0) v.f1.set((350.0f + 4200.0f * std::exp(-t * 14.0f)) * ctl.cutoff, 1.6f);
+        float cut = v.d[0].next();
+        if ((v.t & 15) == 0) v.f1.set((350.0f + cut) * ctl.cutoff, 1.6f);
         v.f1.process(a);
-        float env = std::min(1.0f, t * 800.0f) * std::exp(-t * 5.0f) * (t < gate ? 1.0f : std::exp(-(t - gate) * 14.0f));
-        float x = v.f1.low * env * vel;
-        l = x;
-        r = x;
+        if (v.t == gateSamples) v.release.start(1.0f, 14.0f);
+        float env = std::min(1.0f, t * 800.0f) * v.d[1].next() * (gateOn ? 1.0f : v.release.next());
+        l = r = v.f1.low * env * vel;
         break;
       }
       case Inst::Lead: {
         float vib = 1.0f + 0.006f * fastSin(t * 5.5f) * smoothstepVib(t);
-        float inc = hz * vib * invRate;
-        float a = v.osc[0].saw(inc * 0.9948f) + v.osc[1].saw(inc * 1.0052f);
-        float b = 0.5f * v.osc[2].pulse(inc * 0.5f, 0.5f);
+        float li = inc * vib;
+        float a = v.osc[0].saw(li * 0.9948f) + v.osc[1].saw(li * 1.0052f);
+        float b = 0.5f * v.osc[2].pulse(li * 0.5f, 0.5f);
+        float cut = v.d[0].next();
         if ((v.t & 15) == 0) {
-          float c = 2400.0f + 2600.0f * std::exp(-t * 6.0f);
-          v.f1.set(c, 0.9f);
-          v.f2.set(c, 0.9f);
+          v.f1.set(2400.0f + cut, 0.9f);
+          v.f2.set(2400.0f + cut, 0.9f);
         }
         v.f1.process(a * 0.6f + b);
-        v.f2.process(v.osc[3].saw(inc) * 0.6f + b);
-        static const Adsr env{0.008f, 0.35f, 0.72f, 0.16f};
-        float e = adsrLevel(env, t, gate) * vel;
+        v.f2.process(v.osc[3].saw(li) * 0.6f + b);
+        float e = v.env.next(gateOn) * vel;
         l = softClip(v.f1.low * 0.9f) * e;
         r = softClip(v.f2.low * 0.9f) * e;
         break;
       }
       case Inst::Bell: {
-        // Two-operator FM: an inharmonic modulator at 3.5× whose index dies away quickly.
-        float index = 2.2f * std::exp(-t * 3.0f) + 0.3f;
-        float m = v.osc[1].sine(hz * 3.5f * invRate) * index;
+        // Two-operator FM: an inharmonic modulator at 3.5x whose index dies away quickly, and a
+        // softer 2:1 pair for the body.
+        float m = v.osc[1].sine(inc * 3.5f) * (v.d[0].next() + 0.3f);
         float c = fastSin(v.osc[0].phase + m * 0.159155f);
-        v.osc[0].phase += hz * invRate;
+        v.osc[0].phase += inc;
         if (v.osc[0].phase >= 1.0f) v.osc[0].phase -= 1.0f;
-        float m2 = v.osc[3].sine(hz * 2.0f * invRate) * 0.8f * std::exp(-t * 1.5f);
+        float m2 = v.osc[3].sine(inc * 2.0f) * v.d[1].next();
         float c2 = fastSin(v.osc[2].phase + m2 * 0.159155f);
-        v.osc[2].phase += hz * 1.0007f * invRate;
+        v.osc[2].phase += inc * 1.0007f;
         if (v.osc[2].phase >= 1.0f) v.osc[2].phase -= 1.0f;
-        float env = std::min(1.0f, t * 600.0f) * std::exp(-t * 1.3f) * (t < gate ? 1.0f : std::exp(-(t - gate) * 3.0f));
-        l = (0.7f * c + 0.5f * c2) * env * vel;
-        r = (0.5f * c + 0.7f * c2) * env * vel;
+        if (v.t == gateSamples) v.release.start(1.0f, 3.0f);
+        float env = std::min(1.0f, t * 600.0f) * v.d[2].next() * (gateOn ? 1.0f : v.release.next()) * vel;
+        l = (0.7f * c + 0.5f * c2) * env;
+        r = (0.5f * c + 0.7f * c2) * env;
         break;
       }
       case Inst::Crash: {
@@ -582,14 +657,14 @@ bool renderVoice(Inst inst, Voice& v, float* L, float* R, int count, const Track
           v.f2.set(5200.0f, 0.7f);
         }
         v.f1.process(v.noise.next());
-        float n2 = v.noise.next();
-        v.f2.process(n2);
-        float env = std::exp(-t * 1.7f) * std::min(1.0f, t * 2000.0f) * vel;
+        v.f2.process(v.noise.next());
+        float env = v.d[0].next() * std::min(1.0f, t * 2000.0f);
         l = v.f1.high * env;
         r = v.f2.high * env;
         break;
       }
       case Inst::Riser: {
+        // Filtered noise sweeping up over the note, growing louder.
         float pos = std::min(1.0f, t / gate);
         if ((v.t & 31) == 0) {
           float c = 300.0f * std::exp2(pos * 4.6f);
@@ -598,7 +673,8 @@ bool renderVoice(Inst inst, Voice& v, float* L, float* R, int count, const Track
         }
         v.f1.process(v.noise.next());
         v.f2.process(v.noise.next());
-        float env = pos * pos * (t < gate ? 1.0f : std::exp(-(t - gate) * 60.0f)) * vel;
+        if (v.t == gateSamples) v.release.start(1.0f, 60.0f);
+        float env = pos * pos * (gateOn ? 1.0f : v.release.next()) * vel;
         l = v.f1.band * env;
         r = v.f2.band * env;
         break;
@@ -637,7 +713,7 @@ Automation automationAt(int track, float x) {
         a.gain = x < barMain2 ? 0.55f : 0.5f;
         a.cutoff = x < barBreak1 + 1 && x >= barBreak1 ? 1.4f : 0.8f;
       } else if (x < barDrop) {
-        a.gain = ramp(x, barBreakdown, barBuild + 1, 0.85f, 1.5f);  // the slow swell
+        a.gain = ramp(x, barBreakdown, barBuild + 1, 1.1f, 1.8f);  // the slow swell
         a.cutoff = ramp(x, barBreakdown, barBuild + 1, 0.5f, 2.4f);
       } else if (x < barMain3) {
         a.gain = x >= barBreak2 ? 1.0f : 0.6f;
@@ -659,6 +735,7 @@ Automation automationAt(int track, float x) {
       break;
     case tBell:
       if (x < barMain1) a.gain = ramp(x, 4.0f, 12.0f, 0.5f, 0.8f);
+      else if (x >= barBreakdown && x < barDrop) a.gain = 1.5f;  // the breakdown's melody
       break;
     default:
       break;
@@ -762,6 +839,11 @@ std::vector<float> mixSong() {
           vs.pop_back();
         }
       }
+      if (vs.empty() && (nextEvent[k] >= ev.size() || ev[nextEvent[k]].start >= b0 + n + block)) {
+        bool silent = true;  // nothing sounded in this block: skip the mixing
+        for (int i = 0; i < n && silent; ++i) silent = tl[i] == 0.0f && tr[i] == 0.0f;
+        if (silent) continue;
+      }
       const float g = track.level * a.gain;
       const float panL = std::sqrt(0.5f * (1.0f - track.pan)), panR = std::sqrt(0.5f * (1.0f + track.pan));
       for (int i = 0; i < n; ++i) {
@@ -801,7 +883,11 @@ std::vector<int64_t> songKickStarts() {
 }
 
 std::vector<float> renderSong() {
+  auto t0 = std::chrono::steady_clock::now();
   std::vector<float> mix = mixSong();
+  if (std::getenv("VORN_SONG_DEBUG"))
+    std::fprintf(stderr, "song: mixed in %.2f s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   // Loudness: bring the mix to -14 LUFS integrated, then limit the peaks to -2 dBFS (which keeps
   // the true peak of the encoded file below -1 dBTP). The limiter takes a little loudness away,
   // so the gain is corrected once after a first pass.

@@ -11,73 +11,17 @@ void synthFlushDenormals() { _mm_setcsr(_mm_getcsr() | 0x8040); }
 float midiToHz(float note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
 
 namespace {
-constexpr int sineTableSize = 4096;
 struct SineTable {
-  float v[sineTableSize + 1];
+  float v[synthSineTableSize + 1];
   SineTable() {
-    for (int i = 0; i <= sineTableSize; ++i)
-      v[i] = static_cast<float>(std::sin(6.283185307179586 * i / sineTableSize));
+    for (int i = 0; i <= synthSineTableSize; ++i)
+      v[i] = static_cast<float>(std::sin(6.283185307179586 * i / synthSineTableSize));
   }
 };
-const SineTable& sineTable() {
-  static const SineTable table;
-  return table;
-}
-
-float polyBlep(float t, float dt) {
-  if (t < dt) {
-    t /= dt;
-    return t + t - t * t - 1.0f;
-  }
-  if (t > 1.0f - dt) {
-    t = (t - 1.0f) / dt;
-    return t * t + t + t + 1.0f;
-  }
-  return 0.0f;
-}
+const SineTable sineTable;
 }  // namespace
 
-float fastSin(float phase01) {
-  float p = phase01 - std::floor(phase01);
-  float x = p * sineTableSize;
-  int i = static_cast<int>(x);
-  float f = x - static_cast<float>(i);
-  const float* v = sineTable().v;
-  return v[i] + (v[i + 1] - v[i]) * f;
-}
-
-float softClip(float x) {
-  // A rational tanh: exact enough for colour, cheap, and bounded.
-  if (x > 3.0f) return 1.0f;
-  if (x < -3.0f) return -1.0f;
-  float x2 = x * x;
-  return x * (27.0f + x2) / (27.0f + 9.0f * x2);
-}
-
-float Osc::saw(float inc) {
-  float v = 2.0f * phase - 1.0f - polyBlep(phase, inc);
-  phase += inc;
-  if (phase >= 1.0f) phase -= 1.0f;
-  return v;
-}
-
-float Osc::pulse(float inc, float width) {
-  float v = phase < width ? 1.0f : -1.0f;
-  v += polyBlep(phase, inc);
-  float t2 = phase - width;
-  if (t2 < 0.0f) t2 += 1.0f;
-  v -= polyBlep(t2, inc);
-  phase += inc;
-  if (phase >= 1.0f) phase -= 1.0f;
-  return v;
-}
-
-float Osc::sine(float inc) {
-  float v = fastSin(phase);
-  phase += inc;
-  if (phase >= 1.0f) phase -= 1.0f;
-  return v;
-}
+const float* const synthSineTable = sineTable.v;
 
 float adsrLevel(const Adsr& a, float t, float gate) {
   auto held = [&](float tt) {
@@ -97,17 +41,6 @@ void Svf::set(float cutoffHz, float q) {
   a1 = 1.0f / (1.0f + g * (g + k));
   a2 = g * a1;
   a3 = g * a2;
-}
-
-void Svf::process(float x) {
-  float v3 = x - ic2;
-  float v1 = a1 * ic1 + a2 * v3;
-  float v2 = ic2 + a2 * ic1 + a3 * v3;
-  ic1 = 2.0f * v1 - ic1;
-  ic2 = 2.0f * v2 - ic2;
-  low = v2;
-  band = v1;
-  high = x - k * v1 - v2;
 }
 
 void StereoDelay::init(int samplesL, int samplesR, float fb, float dampCoef) {

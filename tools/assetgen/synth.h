@@ -4,6 +4,7 @@
 // any cutoff); effects keep their own buffers. The caller flushes denormals (see
 // synthFlushDenormals) so that long decays do not slow the song down.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,39 @@ constexpr float synthRate = 44100.0f;
 void synthFlushDenormals();
 
 float midiToHz(float note);
-float fastSin(float phase01);     // sin(2π·phase), phase in cycles (any value), table based
-float softClip(float x);          // smooth saturation, ±1 asymptotes, slope 1 at 0
+
+// The voices run these once per sample: they live here so the compiler can inline them.
+constexpr int synthSineTableSize = 4096;
+extern const float* const synthSineTable;  // synthSineTableSize + 1 entries, one full cycle
+
+// sin(2π·phase), phase in cycles (any value), from the table with linear interpolation.
+inline float fastSin(float phase01) {
+  float p = phase01 - std::floor(phase01);
+  float x = p * synthSineTableSize;
+  int i = static_cast<int>(x);
+  float f = x - static_cast<float>(i);
+  return synthSineTable[i] + (synthSineTable[i + 1] - synthSineTable[i]) * f;
+}
+
+// Smooth saturation: a rational tanh, slope 1 at 0, ±1 beyond ±3.
+inline float softClip(float x) {
+  if (x > 3.0f) return 1.0f;
+  if (x < -3.0f) return -1.0f;
+  float x2 = x * x;
+  return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+inline float polyBlep(float t, float dt) {
+  if (t < dt) {
+    t /= dt;
+    return t + t - t * t - 1.0f;
+  }
+  if (t > 1.0f - dt) {
+    t = (t - 1.0f) / dt;
+    return t * t + t + t + 1.0f;
+  }
+  return 0.0f;
+}
 
 // A white-noise source of our own (xorshift32), -1..1.
 struct Noise {
@@ -31,9 +63,28 @@ struct Noise {
 // Band-limited sawtooth and pulse: a phase in cycles plus a polyBLEP correction at each jump.
 struct Osc {
   float phase = 0.0f;
-  float saw(float inc);
-  float pulse(float inc, float width);
-  float sine(float inc);
+  float saw(float inc) {
+    float v = 2.0f * phase - 1.0f - polyBlep(phase, inc);
+    phase += inc;
+    if (phase >= 1.0f) phase -= 1.0f;
+    return v;
+  }
+  float pulse(float inc, float width) {
+    float v = phase < width ? 1.0f : -1.0f;
+    v += polyBlep(phase, inc);
+    float t2 = phase - width;
+    if (t2 < 0.0f) t2 += 1.0f;
+    v -= polyBlep(t2, inc);
+    phase += inc;
+    if (phase >= 1.0f) phase -= 1.0f;
+    return v;
+  }
+  float sine(float inc) {
+    float v = fastSin(phase);
+    phase += inc;
+    if (phase >= 1.0f) phase -= 1.0f;
+    return v;
+  }
 };
 
 // Attack (linear), decay (exponential towards sustain), release (exponential), in seconds.
@@ -50,7 +101,16 @@ struct Svf {
   float g = 0.0f, k = 1.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
   float low = 0.0f, band = 0.0f, high = 0.0f;
   void set(float cutoffHz, float q);
-  void process(float x);
+  void process(float x) {
+    float v3 = x - ic2;
+    float v1 = a1 * ic1 + a2 * v3;
+    float v2 = ic2 + a2 * ic1 + a3 * v3;
+    ic1 = 2.0f * v1 - ic1;
+    ic2 = 2.0f * v2 - ic2;
+    low = v2;
+    band = v1;
+    high = x - k * v1 - v2;
+  }
 };
 
 // One-pole smoothing / DC blocking helpers.
