@@ -13,7 +13,7 @@ constexpr float titleTexelAspect = 0.775f;
 Image makeTitle() {
   const int w = 1024, h = 512;
   const float cx = w * 0.5f, cy = h * 0.5f;
-  const float cap = 124.0f;
+  const float cap = 138.0f;
   Field mask(w, h);
   drawText(&mask, "VORN", cx, cy, cap, 1.0f / titleTexelAspect, 30.0f);
 
