@@ -291,10 +291,15 @@ std::vector<Track> makeTracks() {
       notes("F5:3 E5:3 C5:2 A5:3 G5:3 F5:2", false),
       notes("E5:3 G5:3 C6:2 B5:3 G5:3 E5:2", false),
       notes("D5:3 E5:3 D5:2 B4:8", false),
+      // The answer: the hook's rhythm turned upwards, for the last main part.
+      notes("A5:4 G5:2 E5:2 A5:4 B5:2 C6:2", false),
+      notes("C6:3 A5:3 F5:2 A5:4 G5:4", false),
+      notes("G5:3 E5:3 C5:2 E5:4 G5:4", false),
+      notes("B5:3 G5:3 D5:2 G5:8", false),
   };
   fillCycle(&t[tLead].order, barLead, barBreakdown, {0, 1, 2, 3, 4, 5, 6, 7});
   fillCycle(&t[tLead].order, barDrop, barBreak2, {0, 1, 2, 3, 4, 5, 6, 7});
-  fillCycle(&t[tLead].order, barMain3 + 8, barOutro, {0, 1, 2, 3, 4, 5, 6, 7});
+  fillCycle(&t[tLead].order, barMain3 + 8, barOutro, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 8, 9, 10, 3});
   t[tLead].level = 0.17f;
   t[tLead].reverb = 0.25f;
   t[tLead].delay = 0.22f;
@@ -707,8 +712,8 @@ Automation automationAt(int track, float x) {
       break;
     case tPad:
       if (x < barMain1) {
-        a.gain = ramp(x, 0.0f, barMain1, 0.7f, 1.0f);
-        a.cutoff = 0.15f * std::pow(6.0f, x / barMain1);
+        a.gain = ramp(x, 0.0f, barMain1, 0.85f, 1.0f);
+        a.cutoff = 0.25f * std::pow(5.0f, x / barMain1);  // the intro's slow rise
       } else if (x < barBreakdown) {
         a.gain = x < barMain2 ? 0.55f : 0.5f;
         a.cutoff = x < barBreak1 + 1 && x >= barBreak1 ? 1.4f : 0.8f;
