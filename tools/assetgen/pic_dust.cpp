@@ -46,10 +46,9 @@ Image makeDustColour() {
     for (int x = 0; x < spriteSize; ++x) {
       float r = radiusAt(x + 0.5f, y + 0.5f);
       float a = dustAlphaProfile(r) / 255.0f;
-      float f = std::pow(a, 0.45f);
-      // A slightly warmer centre, like a grain of dust lit from the front.
-      float warm = std::exp(-r * r / 0.002f) * 0.08f;
-      Rgb c = tint * f + Rgb{warm, 0.0f, -warm} * f;
+      // Brightest in the middle, so the solid core reads as a lit grain rather than a flat disc.
+      float f = std::pow(a, 0.45f) * (1.0f - 0.32f * smoothstep(0.0f, 0.12f, r));
+      Rgb c = tint * f;
       float* p = img.at(x, y);
       p[0] = std::fmin(c.r, 208.0f / 255.0f);
       p[1] = std::fmin(c.g, 208.0f / 255.0f);
