@@ -5,6 +5,7 @@
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
+#include "music/songclock.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "production/production.h"
@@ -46,6 +47,9 @@ void vornInit() {
   vornSwap();  // one black frame while the viewer settles
   platformSleep(2000);
   ++playbackStarted;
+  if (vornOptions.startGiven)
+    vornSetStartPosition(vornOptions.start.value, vornOptions.start.patterns ? 1 : 0);
+  vornMusicStart(vornDataPath("data/lumbrix.ogg"), 130.0f, loopMusic);
 }
 
 void vornFrame() {
@@ -54,7 +58,10 @@ void vornFrame() {
   vornCheckGlError();
 }
 
-void vornShutdown() { vornCloseDisplay(); }
+void vornShutdown() {
+  vornMusicStop();
+  vornCloseDisplay();
+}
 
 // One event or one frame per turn, events first; the quit counter is tested before each.
 void vornMainLoop() {

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# In a real window under Xvfb: the display is titled "VORN (FSAA)" by default and "VORN" with
+# --no-fsaa, it draws, and the program ends with status 0 on Escape and on closing the window.
+# Full screen switches to a listed mode; a mode that is not listed is a usage error.
+if [ -z "${VORN_E2E_XVFB:-}" ]; then
+  export VORN_E2E_XVFB=1
+  exec timeout -k 10 600 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash "$0" "$@"
+fi
+source "$(dirname "$0")/common.bash"
+unset SDL_VIDEODRIVER
+CLOSE="$BUILD/tests/vorn_wm_close"
+[ -x "$CLOSE" ] || fail "$CLOSE is not built"
+
+make_data "$WORK/data" 60
+args=(--no-dialog --windowed --mode 320x240 --data "$WORK/data")
+
+# find_window TITLE SECONDS: the id of the one window with exactly that title. (xwininfo, since
+# this xdotool misses titles set only as UTF-8, as SDL's message boxes set theirs.)
+find_window() {
+  local title=$1 limit=$2 waited=0 ids
+  while :; do
+    ids=$(xwininfo -root -tree | grep -F "\"$title\": " | awk '{ print $1 }' || true)
+    [ -n "$ids" ] && break
+    [ "$waited" -lt $((limit * 10)) ] || fail "no window titled '$title' within $limit s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  [ "$(echo "$ids" | wc -l)" = 1 ] || fail "more than one window titled '$title'"
+  printf '%d\n' "$ids"
+}
+
+# expect_black_bars WINDOW: with the 4:3 letterbox the rows above and below the 16:9 picture are
+# black. Before anything is drawn the window shows the white root beneath it (Xvfb -wr), so this also shows
+# that the program draws into its window.
+expect_black_bars() {
+  local shot="$WORK/shot.png" top bottom
+  import -window "$1" "$shot" || fail "no screenshot"
+  [ "$(identify -format %wx%h "$shot")" = 320x240 ] || fail "client area $(identify -format %wx%h "$shot")"
+  top=$(convert "$shot" -crop 320x28+0+0 -format '%[fx:maxima]' info:)
+  bottom=$(convert "$shot" -crop 320x28+0+212 -format '%[fx:maxima]' info:)
+  [ "$top" = 0 ] && [ "$bottom" = 0 ] || fail "letterbox bars not black ($top, $bottom)"
+}
+
+# The root window shows a pattern where nothing covers it (the check above relies on this).
+root=$(import -window root -crop 320x240+0+0 +repage png:- | convert - -format '%[fx:maxima]' info:)
+[ "$root" != 0 ] || fail "the root window is black: the drawing check would prove nothing"
+
+# Default: the multisampled display replaces the first one; Escape quits.
+start_vorn fsaa "${args[@]}"
+win=$(find_window "VORN (FSAA)" 60)
+wait_playing 120
+xwininfo -root -tree | grep -qF '"VORN": ' && fail "the first display was not replaced"
+expect_drawing
+expect_black_bars "$win"
+xdotool windowfocus --sync "$win" key Escape
+wait_vorn 20
+expect_status 0 "Escape"
+
+# --no-fsaa: the first display stays; closing the window quits.
+start_vorn plain "${args[@]}" --no-fsaa
+win=$(find_window "VORN" 60)
+wait_playing 120
+expect_drawing
+"$CLOSE" "$win"
+wait_vorn 20
+expect_status 0 "window closed"
+
+# Full screen in the display's one mode, then Escape.
+start_vorn full --no-dialog --mode 1024x768 --no-fsaa --data "$WORK/data"
+win=$(find_window "VORN" 60)
+wait_playing 120
+[ "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')" = 1024x768 ] ||
+  fail "full-screen window: $(xdotool getwindowgeometry "$win")"
+xdotool windowfocus --sync "$win" key Escape
+wait_vorn 20
+expect_status 0 "Escape in full screen"
+
+# A fatal error with a display: its text on stderr and in a box captioned "VORN"; once the box
+# is dismissed the display closes and the status is 1.
+start_vorn fatal --no-dialog --windowed --mode 320x240 --data "$WORK/none"
+find_window "VORN (FSAA)" 60 >/dev/null
+box=$(find_window "VORN" 60)
+grep -q "^VORN: error opening file: $WORK/none/" "$WORK/fatal.err" || fail "no fatal text on stderr"
+xdotool windowfocus --sync "$box" key Return
+wait_vorn 20
+expect_status 1 "fatal error"
+
+# 640x480 full screen is not one of this display's modes: a usage error naming the modes.
+start_vorn nomode --no-dialog --data "$WORK/data"
+wait_vorn 30
+expect_status 2 "unlisted full-screen mode"
+grep -q "1024x768" "$WORK/nomode.err" || fail "the usage error does not list the modes"
+echo "window: all passed"
