@@ -4,10 +4,11 @@
 # Full screen switches to a listed mode; a mode that is not listed is a usage error.
 if [ -z "${VORN_E2E_XVFB:-}" ]; then
   export VORN_E2E_XVFB=1
-  exec timeout -k 10 600 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash "$0" "$@"
+  # A random first display number: other programs on this machine may be starting servers too.
+  exec timeout -k 10 600 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -wr" bash "$0" "$@"
 fi
 source "$(dirname "$0")/common.bash"
-unset SDL_VIDEODRIVER
+export SDL_VIDEODRIVER=x11  # never fall back to another driver if the server goes away
 CLOSE="$BUILD/tests/vorn_wm_close"
 [ -x "$CLOSE" ] || fail "$CLOSE is not built"
 
