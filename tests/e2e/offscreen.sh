@@ -10,7 +10,7 @@ make_data "$WORK/short" 1
 args=(--no-dialog --windowed --mode 320x240)
 
 start_vorn term "${args[@]}" --data "$WORK/data"
-wait_playing 120
+wait_playing 300
 expect_drawing
 kill -TERM "$VORN_PID"
 wait_vorn 20

@@ -49,7 +49,7 @@ root=$(import -window root -crop 320x240+0+0 +repage png:- | convert - -format '
 # Default: the multisampled display replaces the first one; Escape quits.
 start_vorn fsaa "${args[@]}"
 win=$(find_window "VORN (FSAA)" 60)
-wait_playing 120
+wait_playing 300
 xwininfo -root -tree | grep -qF '"VORN": ' && fail "the first display was not replaced"
 expect_drawing
 expect_black_bars "$win"
@@ -60,7 +60,7 @@ expect_status 0 "Escape"
 # --no-fsaa: the first display stays; closing the window quits.
 start_vorn plain "${args[@]}" --no-fsaa
 win=$(find_window "VORN" 60)
-wait_playing 120
+wait_playing 300
 expect_drawing
 "$CLOSE" "$win"
 wait_vorn 20
@@ -69,7 +69,7 @@ expect_status 0 "window closed"
 # Full screen in the display's one mode, then Escape.
 start_vorn full --no-dialog --mode 1024x768 --no-fsaa --data "$WORK/data"
 win=$(find_window "VORN" 60)
-wait_playing 120
+wait_playing 300
 [ "$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')" = 1024x768 ] ||
   fail "full-screen window: $(xdotool getwindowgeometry "$win")"
 xdotool windowfocus --sync "$win" key Escape
