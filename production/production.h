@@ -34,3 +34,12 @@ void productionFrame();
 void drawTunnelScene(float sceneTime, float t, float phraseCurve, float kick);
 void drawCubeArms(float sceneTime);
 void drawParticleCloud(float sceneTime, float kick, Camera camera);
+
+// The frame-time split that --timedemo prints: seconds spent in the scene pass (tunnel and its
+// copy), in the layers and glow, and in the rest (title, grain). Null in normal play; when set,
+// productionFrame waits for the GL at each boundary so the time lands where the work was.
+struct ProductionTimings {
+  double scene, layers, rest;
+  long frames;
+};
+extern ProductionTimings* productionTimings;

@@ -1,0 +1,599 @@
+// Offline rendering. Section index (the frame arithmetic lives in offline_math.cpp):
+//   2. files                 (PNG through libpng, WAV from the decoded song)
+//   3. progress              (a bar with ETA on stderr)
+//   4. set-up                (offscreen display, precalc, the device-less song)
+//   5. frames                (putting the generator and the clock where a full capture has them)
+//   6. modes                 (frame, capture, contact sheet, timedemo)
+#include "production/offline.h"
+
+#include <errno.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/particles/particles.h"
+#include "engine/render/vecmath.h"
+#include "music/songclock.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "production/production.h"
+#include "production/scalars.h"
+#include "shell/capabilities.h"
+#include "shell/errors.h"
+#include "shell/options.h"
+#include "shell/shell.h"
+
+// ============================================================================================
+// 2. files
+// ============================================================================================
+
+namespace {
+
+// RGB rows, top row first.
+void writePng(const std::string& path, const uint8_t* rgb, int width, int height) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) vornFatalf("cannot write %s: out of memory", path.c_str());
+  if (setjmp(png_jmpbuf(png))) vornFatalf("cannot write %s", path.c_str());
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 3);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+}
+
+void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The song's samples [first, first + count) as a 16-bit stereo WAV; positions past the end wrap
+// (only a looping capture reaches them).
+void writeWav(const std::string& path, int64_t first, int64_t count) {
+  const int16_t* pcm = vornSongPcm();
+  const int64_t length = vornSongFrameCount();
+  uint32_t dataBytes = static_cast<uint32_t>(count * 4);
+  std::vector<uint8_t> header;
+  header.insert(header.end(), {'R', 'I', 'F', 'F'});
+  putLe(header, 36 + dataBytes, 4);
+  header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  putLe(header, 16, 4);
+  putLe(header, 1, 2);  // PCM
+  putLe(header, 2, 2);  // stereo
+  putLe(header, offlineSampleRate, 4);
+  putLe(header, offlineSampleRate * 4, 4);
+  putLe(header, 4, 2);
+  putLe(header, 16, 2);
+  header.insert(header.end(), {'d', 'a', 't', 'a'});
+  putLe(header, dataBytes, 4);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+  bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  int64_t done = 0;
+  while (ok && done < count && length > 0) {
+    int64_t at = (first + done) % length;
+    int64_t run = std::min(count - done, length - at);
+    ok = std::fwrite(pcm + at * 2, 4, static_cast<size_t>(run), file) == static_cast<size_t>(run);
+    done += run;
+  }
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+}
+
+// ============================================================================================
+// 3. progress
+// ============================================================================================
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct Progress {
+  const char* what;
+  int64_t total;
+  double started, lastDrawn = -1.0;
+
+  void show(int64_t done) {
+    double now = wallSeconds();
+    if (done < total && now - lastDrawn < 0.25) return;
+    lastDrawn = now;
+    const int width = 30;
+    int filled = total > 0 ? static_cast<int>(width * done / total) : width;
+    char bar[width + 1];
+    for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
+    bar[width] = '\0';
+    double elapsed = now - started;
+    double eta = done > 0 ? elapsed * (total - done) / done : 0.0;
+    int etaSeconds = static_cast<int>(eta + 0.5);
+    std::fprintf(stderr, "\rvorn: %s [%s] %3d%% %lld/%lld frames, ETA %d:%02d ", what, bar,
+                 total > 0 ? static_cast<int>(100 * done / total) : 100,
+                 static_cast<long long>(done), static_cast<long long>(total), etaSeconds / 60,
+                 etaSeconds % 60);
+    if (done >= total) std::fprintf(stderr, "\n");
+    std::fflush(stderr);
+  }
+};
+
+// ============================================================================================
+// 4. set-up
+// ============================================================================================
+
+uint32_t stateAfterPrecalc = 0;
+double precalcSeconds = 0.0;
+int64_t firstParticleFrame = -2;  // on the grid in use; -1: none, -2: no grid chosen yet
+int gridFps = 60;
+
+void openOffscreen(const OfflineRequest& request, float aspect) {
+  // No X server and no message boxes: offline runs are for machines and scripts.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  vornSetMessageBoxes(false);
+  windowWidth = request.width;
+  windowHeight = request.height;
+  fullscreen = 0;
+  fsaaEnabled = 0;  // a multisampled read-back would be unresolved
+  displayMode = -1;
+  displayAspect = aspect;
+  viewFraction = displayAspect / (16.0f / 9.0f);
+  platformCloseWindow();  // a test may open one session after another
+  if (!platformVideoInit()) vornFatalf("cannot start the video subsystem: %s", platformError());
+  PlatformWindowDesc desc{};
+  desc.title = "VORN";
+  desc.width = windowWidth;
+  desc.height = windowHeight;
+  desc.fullscreen = false;
+  desc.modeIndex = -1;
+  desc.depthBits = 24;
+  desc.multisample = false;
+  desc.hidden = true;
+  if (!platformOpenWindow(desc)) vornFatalf("cannot open the offscreen display: %s", platformError());
+  renderTexWidth = vornPow2Ceil(windowWidth);
+  renderTexHeight = vornPow2Ceil(static_cast<int>(windowHeight * viewFraction));
+  vornCheckExtensions();
+  vornCheckVisual();
+  // The start-up's two spare textures, kept so that the loading and the GL objects match a
+  // live run (they draw nothing from the generator).
+  vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1.0f, 1.0f, 1.0f), 0);
+  vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1.0f, 1.0f, 1.0f), 0);
+}
+
+void startProduction(const OfflineRequest& request) {
+  double started = wallSeconds();
+  productionPrecalc();
+  precalcSeconds = wallSeconds() - started;
+  stateAfterPrecalc = vornRandState;
+  vornResetState();
+  playbackStarted = 1;
+  loopMusic = request.loop ? 1 : 0;
+  vornMusicSetOffline(1);
+  vornMusicStart(vornDataPath("data/lumbrix.ogg"), 130.0f, loopMusic);
+}
+
+// Total samples an offline run may cover: the song, or twice the song when looping.
+int64_t runLength(const OfflineRequest& request) {
+  return vornSongFrameCount() * (request.loop ? 2 : 1);
+}
+
+// The first frame of the grid whose song time draws the particle cloud: the frame at which a
+// full capture fills the particle spin table.
+int64_t findFirstParticleFrame(int fps) {
+  int64_t length = vornSongFrameCount();
+  for (int64_t k = 0;; ++k) {
+    int64_t sample = offlineFrameSample(k, fps);
+    if (sample >= length) return -1;
+    vornSongSetFrame(sample);
+    if (particleWindow(vornSongTime())) return k;
+  }
+}
+
+void useGrid(int fps) {
+  gridFps = fps;
+  firstParticleFrame = findFirstParticleFrame(fps);
+}
+
+// ============================================================================================
+// 5. frames
+// ============================================================================================
+
+// Puts the generator where a full capture from position 0 has it before grid frame k, the spin
+// table included, and the clock on that frame's sample; then draws the frame.
+void renderGridFrame(int64_t k) {
+  const int64_t j = firstParticleFrame;
+  if (j >= 0 && k > j && !vornSpinTablesFilled()) {
+    // A full capture filled the table at frame j from the state it had there.
+    vornRandState = vornRandStateAfter(stateAfterPrecalc, offlineDrawsBeforeFrame(j, j));
+    vornFillSpinTables();
+  }
+  uint64_t draws = offlineDrawsBeforeFrame(k, j);
+  // Frames rendered out of order (never by a capture) may find the table already filled at j.
+  if (j >= 0 && k == j && vornSpinTablesFilled()) draws += 1024;
+  vornRandState = vornRandStateAfter(stateAfterPrecalc, draws);
+  vornSongSetFrame(offlineFrameSample(k, gridFps));
+  productionFrame();
+}
+
+// The whole window (the letterbox bars included), RGB, top row first.
+void readFrame(std::vector<uint8_t>* rgb) {
+  const int w = windowWidth, h = windowHeight;
+  std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+  rgb->resize(bottomUp.size());
+  const size_t row = static_cast<size_t>(w) * 3;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(rgb->data() + y * row, bottomUp.data() + (h - 1 - y) * row, row);
+}
+
+// Ends a frame as the main loop does: the per-frame error check, then the swap (read first:
+// the offscreen surface is single-buffered).
+void finishFrame() {
+  vornCheckGlError();
+  platformSwap();
+}
+
+// The frame range [first, first + count) of the grid covered by --start / --duration.
+void frameRange(const OfflineRequest& request, int fps, int64_t* first, int64_t* count) {
+  const int64_t start = request.startSample, duration = request.durationSamples;
+  const int64_t length = runLength(request);
+  if (start >= length) vornUsageError("--start lies beyond the end of the song");
+  int64_t end = duration < 0 ? length : std::min(length, start + duration);
+  // Ranges start on the grid, so that they render exactly the frames of a full capture.
+  *first = offlineNearestFrame(start, fps);
+  int64_t last = offlineFrameAtOrAfter(end, fps);  // first frame not rendered
+  *count = std::max<int64_t>(last - *first, 0);
+}
+
+// ============================================================================================
+// 6. modes
+// ============================================================================================
+
+int runFrame(const OfflineRequest& request) {
+  const int64_t sample = request.frameSample;
+  if (request.out.empty()) vornUsageError("--frame needs --out FILE.png");
+  if (sample >= runLength(request)) vornUsageError("--frame lies beyond the end of the song");
+  useGrid(60);
+  renderGridFrame(offlineNearestFrame(sample, 60));
+  std::vector<uint8_t> rgb;
+  readFrame(&rgb);
+  finishFrame();
+  writePng(request.out, rgb.data(), windowWidth, windowHeight);
+  return 0;
+}
+
+// The ffmpeg program, started with an argument vector (never through a shell), reading raw RGB
+// frames on its standard input.
+struct Encoder {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+Encoder startEncoder(const OfflineRequest& request, int fps, const std::string& wavPath) {
+  std::string size = std::to_string(windowWidth) + "x" + std::to_string(windowHeight);
+  std::string rate = std::to_string(fps);
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                   "-f", "rawvideo", "-pixel_format", "rgb24",
+                                   "-video_size", size, "-framerate", rate, "-i", "pipe:0",
+                                   "-i", wavPath, "-map", "0:v:0", "-map", "1:a:0",
+                                   "-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
+  // 4:2:0 chroma needs even sides: pad an odd one with a black line.
+  if (windowWidth % 2 || windowHeight % 2) {
+    args.push_back("-vf");
+    args.push_back("pad=ceil(iw/2)*2:ceil(ih/2)*2");
+  }
+  for (const char* a : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}) args.push_back(a);
+  args.push_back(request.out);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) vornFatalf("cannot start ffmpeg: %s", std::strerror(errno));
+  Encoder encoder;
+  encoder.pid = fork();
+  if (encoder.pid < 0) vornFatalf("cannot start ffmpeg: %s", std::strerror(errno));
+  if (encoder.pid == 0) {
+    dup2(pipeFds[0], 0);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execvp("ffmpeg", argv.data());
+    std::fprintf(stderr, "vorn: cannot run ffmpeg: %s\n", std::strerror(errno));
+    _exit(127);
+  }
+  close(pipeFds[0]);
+  encoder.fd = pipeFds[1];
+  return encoder;
+}
+
+// Returns false if ffmpeg stopped reading.
+bool sendFrame(const Encoder& encoder, const std::vector<uint8_t>& rgb) {
+  const uint8_t* p = rgb.data();
+  size_t left = rgb.size();
+  while (left > 0) {
+    ssize_t n = write(encoder.fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int finishEncoder(Encoder* encoder) {
+  if (encoder->fd >= 0) close(encoder->fd);
+  encoder->fd = -1;
+  int status = 0;
+  while (waitpid(encoder->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+void makeDirectories(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string part = path.substr(0, i);
+      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        vornFatalf("cannot create %s: %s", part.c_str(), std::strerror(errno));
+    }
+  }
+}
+
+int runCapture(const OfflineRequest& request) {
+  const int fps = request.fps > 0 ? request.fps : 60;
+  useGrid(fps);
+  int64_t first = 0, count = 0;
+  frameRange(request, fps, &first, &count);
+  if (count == 0) vornUsageError("--capture: the range holds no frame");
+  const int64_t firstSample = offlineFrameSample(first, fps);
+  const int64_t audioSamples = offlineFrameSample(first + count, fps) - firstSample;
+  const bool toFolder = !request.out.empty() && request.out.back() == '/';
+
+  Encoder encoder;
+  std::string wavPath;
+  if (toFolder) {
+    makeDirectories(request.out.substr(0, request.out.size() - 1));
+    wavPath = request.out + "song.wav";
+    writeWav(wavPath, firstSample, audioSamples);
+  } else {
+    char name[] = "/tmp/vorn-capture-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) vornFatalf("cannot create a temporary file: %s", std::strerror(errno));
+    close(fd);
+    wavPath = name;
+    writeWav(wavPath, firstSample, audioSamples);
+    signal(SIGPIPE, SIG_IGN);  // a failing ffmpeg shows as a write error, not a dead process
+    encoder = startEncoder(request, fps, wavPath);
+  }
+
+  Progress progress{"capture", count, wallSeconds()};
+  std::vector<uint8_t> rgb;
+  for (int64_t i = 0; i < count; ++i) {
+    renderGridFrame(first + i);
+    readFrame(&rgb);
+    finishFrame();
+    if (toFolder) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame%06lld.png", static_cast<long long>(i));
+      writePng(request.out + name, rgb.data(), windowWidth, windowHeight);
+    } else if (!sendFrame(encoder, rgb)) {
+      int status = finishEncoder(&encoder);
+      std::remove(wavPath.c_str());
+      vornFatalf("ffmpeg stopped (status %d) while writing %s", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 request.out.c_str());
+    }
+    progress.show(i + 1);
+  }
+  if (!toFolder) {
+    int status = finishEncoder(&encoder);
+    std::remove(wavPath.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      vornFatalf("ffmpeg failed (status %d) writing %s", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 request.out.c_str());
+  }
+  std::fprintf(stderr, "vorn: wrote %lld frames at %d fps to %s\n", static_cast<long long>(count),
+               fps, request.out.c_str());
+  return 0;
+}
+
+// ---- contact sheet ----------------------------------------------------------------------
+// A 5 x 7 pixel font for the labels: digits and the few signs they use.
+const char* glyph(char c) {
+  switch (c) {
+    case '0': return "01110100011001110101110011000101110";
+    case '1': return "00100011000010000100001000010001110";
+    case '2': return "01110100010000100010001000100011111";
+    case '3': return "11111000100010000010000011000101110";
+    case '4': return "00010001100101010010111110001000010";
+    case '5': return "11111100001111000001000011000101110";
+    case '6': return "00110010001000011110100011000101110";
+    case '7': return "11111000010001000100010000100001000";
+    case '8': return "01110100011000101110100011000101110";
+    case '9': return "01110100011000101111000010001001100";
+    case '.': return "00000000000000000000000000110001100";
+    case ':': return "00000011000110000000011000110000000";
+    case 'p': return "00000000001111010001111101000010000";
+    case 's': return "00000000000111110000011100000111110";
+    default: return "00000000000000000000000000000000000";
+  }
+}
+
+void drawText(std::vector<uint8_t>* sheet, int sheetWidth, int x, int y, const char* text,
+              int scale) {
+  for (; *text; ++text, x += 6 * scale) {
+    const char* g = glyph(*text);
+    for (int row = 0; row < 7; ++row)
+      for (int col = 0; col < 5; ++col)
+        if (g[row * 5 + col] == '1')
+          for (int dy = 0; dy < scale; ++dy)
+            for (int dx = 0; dx < scale; ++dx) {
+              size_t at = (static_cast<size_t>(y + row * scale + dy) * sheetWidth + x +
+                           col * scale + dx) * 3;
+              (*sheet)[at] = (*sheet)[at + 1] = (*sheet)[at + 2] = 230;
+            }
+  }
+}
+
+int runContactSheet(const OfflineRequest& request) {
+  if (request.out.empty()) vornUsageError("--contact-sheet needs a FILE.png");
+  const int columns = 6, rows = 8, cells = columns * rows;
+  const int fps = 60;
+  useGrid(fps);
+  int64_t first = 0, count = 0;
+  frameRange(request, fps, &first, &count);
+  if (count == 0) vornUsageError("--contact-sheet: the range holds no frame");
+  const int w = windowWidth, h = windowHeight;
+  const int scale = h >= 360 ? 2 : 1;
+  const int label = 7 * scale + 6, gap = 4;
+  const int sheetWidth = columns * (w + gap) + gap, sheetHeight = rows * (h + label + gap) + gap;
+  std::vector<uint8_t> sheet(static_cast<size_t>(sheetWidth) * sheetHeight * 3, 24);
+  Progress progress{"contact sheet", cells, wallSeconds()};
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < cells; ++i) {
+    // Cell i shows the middle of the i-th of 48 equal spans of the range.
+    int64_t k = first + (2 * i + 1) * count / (2 * cells);
+    renderGridFrame(k);
+    readFrame(&rgb);
+    finishFrame();
+    int x0 = gap + (i % columns) * (w + gap), y0 = gap + (i / columns) * (h + label + gap);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&sheet[(static_cast<size_t>(y0 + y) * sheetWidth + x0) * 3], &rgb[y * w * 3],
+                  static_cast<size_t>(w) * 3);
+    // Label: song time in patterns and in minutes:seconds.
+    double seconds = static_cast<double>(offlineFrameSample(k, fps)) / offlineSampleRate;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3fp %d:%04.1f", seconds * 130.0 / 960.0,
+                  static_cast<int>(seconds) / 60, std::fmod(seconds, 60.0));
+    drawText(&sheet, sheetWidth, x0 + 2, y0 + h + 3, text, scale);
+    progress.show(i + 1);
+  }
+  writePng(request.out, sheet.data(), sheetWidth, sheetHeight);
+  std::fprintf(stderr, "vorn: wrote %s (%d frames)\n", request.out.c_str(), cells);
+  return 0;
+}
+
+int runTimedemo(const OfflineRequest& request) {
+  const int fps = request.fps > 0 ? request.fps : 10;
+  useGrid(fps);
+  int64_t first = 0, count = 0;
+  frameRange(request, fps, &first, &count);
+  ProductionTimings timings{};
+  productionTimings = &timings;
+  Progress progress{"timedemo", count, wallSeconds()};
+  glFinish();
+  double started = wallSeconds();
+  for (int64_t i = 0; i < count; ++i) {
+    renderGridFrame(first + i);
+    finishFrame();
+    progress.show(i + 1);
+  }
+  glFinish();
+  double seconds = wallSeconds() - started;
+  productionTimings = nullptr;
+  std::printf("%lld frames, %.2f seconds: %.2f fps\n", static_cast<long long>(count), seconds,
+              seconds > 0 ? count / seconds : 0.0);
+  double n = count > 0 ? static_cast<double>(count) : 1.0;
+  double rest = seconds - timings.scene - timings.layers;  // title, grain, swap, bookkeeping
+  std::printf("per frame: scene %.2f ms (%.0f%%), layers+glow %.2f ms (%.0f%%), rest %.2f ms (%.0f%%)\n",
+              1000 * timings.scene / n, seconds > 0 ? 100 * timings.scene / seconds : 0.0,
+              1000 * timings.layers / n, seconds > 0 ? 100 * timings.layers / seconds : 0.0,
+              1000 * rest / n, seconds > 0 ? 100 * rest / seconds : 0.0);
+  std::printf("precalc: %.2f seconds\n", precalcSeconds);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+bool vornOfflineRequested(const VornOptions& o) {
+  return o.frameGiven || !o.capture.empty() || !o.contactSheet.empty() || o.timedemo;
+}
+
+static int64_t samplesOf(const VornSongPosition& position) {
+  return position.patterns ? vornFrameOfPatterns(position.value, 130.0f)
+                           : vornFrameOfSeconds(position.value);
+}
+
+OfflineRequest vornOfflineRequestFrom(const VornOptions& o) {
+  OfflineRequest r;
+  int modes = o.frameGiven + !o.capture.empty() + !o.contactSheet.empty() + o.timedemo;
+  if (modes > 1) vornUsageError("choose one of --frame, --capture, --contact-sheet, --timedemo");
+  if (o.frameGiven) {
+    r.mode = offlineFrame;
+    r.out = o.out;
+    r.frameSample = samplesOf(o.frame);
+  } else if (!o.capture.empty()) {
+    r.mode = offlineCapture;
+    r.out = o.capture;
+  } else if (!o.contactSheet.empty()) {
+    r.mode = offlineContactSheet;
+    r.out = o.contactSheet;
+  } else if (o.timedemo) {
+    r.mode = offlineTimedemo;
+  }
+  r.width = o.sizeWidth;
+  r.height = o.sizeHeight;
+  r.sizeGiven = o.sizeGiven;
+  r.aspect = o.aspectGiven ? o.aspect : 0.0f;
+  r.fps = o.fps;
+  r.loop = o.loop;
+  if (o.startGiven) r.startSample = samplesOf(o.start);
+  if (o.durationGiven) r.durationSamples = vornFrameOfSeconds(o.duration);
+  return r;
+}
+
+void offlineSessionOpen(int width, int height, float aspect) {
+  OfflineRequest request;
+  request.width = width;
+  request.height = height;
+  openOffscreen(request, aspect > 0 ? aspect : offlineNearestAspect(width, height));
+  startProduction(request);
+}
+
+void offlineRenderFrame(int64_t k, int fps, std::vector<uint8_t>* rgb) {
+  if (fps != gridFps || firstParticleFrame == -2) useGrid(fps);
+  renderGridFrame(k);
+  readFrame(rgb);
+  finishFrame();
+}
+
+int vornOfflineMain(const OfflineRequest& given) {
+  OfflineRequest request = given;
+  // A contact sheet holds 48 frames: small cells unless a size was asked for.
+  if (request.mode == offlineContactSheet && !request.sizeGiven) {
+    request.width = 320;
+    request.height = 180;
+  }
+  if (request.width < 16 || request.height < 16 || request.width > 8192 || request.height > 8192)
+    vornUsageError("--size: expected WxH between 16x16 and 8192x8192");
+  if (request.fps < 0 || request.fps > 1000) vornUsageError("--fps: expected 1 to 1000");
+  float aspect = request.aspect > 0 ? request.aspect
+                                    : offlineNearestAspect(request.width, request.height);
+  openOffscreen(request, aspect);
+  startProduction(request);
+  int status = 0;
+  switch (request.mode) {
+    case offlineFrame: status = runFrame(request); break;
+    case offlineCapture: status = runCapture(request); break;
+    case offlineContactSheet: status = runContactSheet(request); break;
+    case offlineTimedemo: status = runTimedemo(request); break;
+    case offlineNone: break;
+  }
+  vornMusicStop();
+  platformCloseWindow();
+  return status;
+}

@@ -1,0 +1,56 @@
+// Offline rendering: single frames, captures, contact sheets and the timedemo.
+//
+// Every frame is a function of the song position, so the production can be rendered without a
+// display or a sound device, frame-exact: a frame rendered here equals the frame a full capture
+// from position 0 renders at the same position, the shared random generator included.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum OfflineMode { offlineNone, offlineFrame, offlineCapture, offlineContactSheet, offlineTimedemo };
+
+struct OfflineRequest {
+  OfflineMode mode = offlineNone;
+  std::string out;          // PNG (frame, contact sheet); video file or folder ending in '/' (capture)
+  int64_t frameSample = 0;      // --frame: the position in samples (rounded to the 60 fps grid)
+  int64_t startSample = 0;      // --start (rounded to the grid in use)
+  int64_t durationSamples = -1; // --duration; -1: to the end
+  int width = 1280, height = 720;
+  bool sizeGiven = false;   // the contact sheet picks a small cell size unless asked otherwise
+  float aspect = 0.0f;      // 4/3, 1.6 or 16/9; 0: the one nearest width / height
+  int fps = 0;              // 0: 60 for captures, 10 for the timedemo
+  bool loop = false;        // wrap at the song's end and run it twice
+};
+
+struct VornOptions;
+// Whether the command line asks for an offline mode, and that request.
+bool vornOfflineRequested(const VornOptions& options);
+OfflineRequest vornOfflineRequestFrom(const VornOptions& options);
+
+// Runs the request and returns the process status (0). Failures are fatal (status 1) with a
+// text on stderr; no message box is ever shown.
+int vornOfflineMain(const OfflineRequest& request);
+
+// ---- in-process rendering (tests and tools) -------------------------------------------------
+// Opens the offscreen display at width x height with the given aspect (0: nearest), runs the
+// precalc and opens the song without a device. Once per process.
+void offlineSessionOpen(int width, int height, float aspect);
+// Renders frame k of a grid of fps frames per second exactly as a full capture does and reads
+// the whole window back as RGB, top row first.
+void offlineRenderFrame(int64_t k, int fps, std::vector<uint8_t>* rgb);
+
+// ---- frame arithmetic (pure, exposed for tests) --------------------------------------------
+constexpr int64_t offlineSampleRate = 44100;
+// Sample position of frame k on a grid of fps frames per second: floor(k * 44100 / fps).
+int64_t offlineFrameSample(int64_t k, int fps);
+// The grid frame at or after a sample position: the inverse of offlineFrameSample on the grid.
+int64_t offlineFrameAtOrAfter(int64_t sample, int fps);
+// The grid frame nearest a sample position.
+int64_t offlineNearestFrame(int64_t sample, int fps);
+// The aspect nearest width / height among 4:3, 16:10 and 16:9.
+float offlineNearestAspect(int width, int height);
+// Draws taken from the shared generator before frame k of a full capture, counted from the
+// state right after the precalc: 2 per frame for the grain, and the 1024 of the particle spin
+// table once the first particle frame j has been drawn (j < 0: no particle frame).
+uint64_t offlineDrawsBeforeFrame(int64_t k, int64_t j);

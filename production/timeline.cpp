@@ -1,0 +1,103 @@
+// The timeline: one whole frame from the song position. Pass 1 renders the tunnel into
+// sceneTarget; pass 2 rebuilds the picture from copies of it and image layers inside glow
+// level 0; the glow stacks the chain over the letterboxed view; title and grain go on top.
+#include <chrono>
+
+#include "music/songclock.h"
+#include "engine/particles/particles.h"
+#include "platform/gl.h"
+#include "production/production.h"
+#include "production/scalars.h"
+
+ProductionTimings* productionTimings = nullptr;
+
+namespace {
+
+// The standard window onto sceneTarget (texture space): a slightly enlarged, upside-down copy.
+const float sceneU = -0.175f, sceneV = -0.125f, sceneScale = 0.5625f;
+const DrawFlags additive = 1344;         // 0x540: GL_ONE, GL_ONE; no depth test, no culling
+const DrawFlags additiveClamped = 1346;  // the same with clamped coordinates
+const DrawFlags multiply = 4416;         // 0x1140: GL_ZERO, GL_SRC_COLOR
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Only --timedemo asks for the split; it waits for the GL to finish each part so that the
+// time lands where the work was queued.
+double lap(double* slot, double since) {
+  if (!productionTimings) return 0.0;
+  glFinish();
+  double t = now();
+  *slot += t - since;
+  return t;
+}
+
+}  // namespace
+
+void productionFrame() {
+  double start = productionTimings ? now() : 0.0;
+  float t = vornSongTime();
+  vornSpectrumUpdate();
+  vornResetState();
+  activeTarget = sceneTarget;
+  const float phrase = phraseCurve(t);
+  const float bass = bassLevel(spectrum);
+  const float pulse = beatPulse(t);
+  drawTunnelScene(sceneTime(t, pulse, phrase), t, phrase, kick(pulse));
+  vornCopyToTexture(sceneTarget);
+  double mark = productionTimings ? lap(&productionTimings->scene, start) : 0.0;
+
+  vornResetState();
+  activeTarget = &glowChain->levels[0];
+  const float jit = jitter(t, phrase);
+  const float shift = static_cast<float>(0.0175 * jit);
+  const float nudge = static_cast<float>(0.0075 * jit);
+  // 1-3: the scene, a red copy shifted one way and a blue copy the other, following the bass.
+  tintedSprite(sceneTarget, sceneU, sceneV, 1, sceneScale, -sceneScale, 0, 1, 1, 1, bass,
+               additive);
+  tintedSprite(sceneTarget, sceneU - shift, sceneV, 1, sceneScale, -sceneScale, 0, 1, 0, 0, bass,
+               additive);
+  tintedSprite(sceneTarget, sceneU + shift, sceneV, 1, sceneScale, -sceneScale, 0, 0, 0, 1, bass,
+               additive);
+  // 4: zoomed and spinning, red and blue swapping every two beats.
+  tintedSprite(sceneTarget, sceneU, sceneV, 1, 0.421875f, -0.421875f,
+               static_cast<float>((static_cast<double>(t) + jit) * 360.0), layer4Red(t), 0.975f,
+               layer4Blue(t), bass, additiveClamped);
+  // 5: multiplies everything so far by horizontal streaks (each row samples almost one column).
+  tintedSprite(sceneTarget, sceneU, sceneV, 1, 0.0005625f, -sceneScale, 0, 1, 1, 1, bass,
+               multiply);
+  // 6-7: violet copies in quadrature, fading out towards pattern 32.
+  tintedSprite(sceneTarget, sceneU + nudge, sceneV, 1, sceneScale, -sceneScale, 0, 0.25f, 0.125f,
+               0.5f, layer6Alpha(t, bass), additive);
+  tintedSprite(sceneTarget, sceneU - nudge, sceneV, 1, sceneScale, -sceneScale, 0, 0.5f, 0.125f,
+               0.25f, layer7Alpha(t, bass), additive);
+  // 8: the cyan spiral; its alpha goes negative late in a window and then adds nothing.
+  if (spiralWindow(t))
+    tintedSprite(spiralImage, 0, 0, 1, 0.75f, -0.75f, static_cast<float>(3240.0 * t), 0.5f, 1, 1,
+                 spiralAlpha(t), additive);
+  // 9: green-tinted slides, a new one on every beat.
+  if (slideWindow(t))
+    tintedSprite(slideImages[slideIndex(t)], 0, 0, 1, 0.75f, -0.75f, 0, 0.5f, 1, 0.5f,
+                 slideAlpha(t), additive);
+  // 10: a green copy the other way up, fading in over the whole song.
+  tintedSprite(sceneTarget, sceneU, sceneV, 1, sceneScale, sceneScale, 0, 0.5f, 0.75f, 0.5f,
+               greenCopyAlpha(t), additiveClamped);
+
+  const float glowColour[4] = {0.95f, 0.95f, 0.95f, 1.0f};
+  vornBlurChain(glowChain, 1, 1.0f, 2, glowColour);
+  activeTarget = nullptr;
+  vornDrawChain(glowChain, 1.0f, 0);
+  mark = productionTimings ? lap(&productionTimings->layers, mark) : 0.0;
+
+  // The title and the grain sit on the finished glow: they do not glow themselves.
+  if (titleWindow(t))
+    vornSprite(titleImage, 0, 0, 1, static_cast<float>(1.5 - 0.1 * t),
+               static_cast<float>(0.1 * t - 1.33333333), 0, titleAlpha(t), additiveClamped);
+  grainOverlay();
+  if (productionTimings) {
+    lap(&productionTimings->rest, mark);
+    productionTimings->frames++;
+  }
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Offline modes end to end: a short capture to .mp4 (size, rate, duration, audio), the
+# timedemo's line, and a --frame that equals the same frame of a capture range, pixel for pixel.
+set -euo pipefail
+vorn=$1
+out=$2/test-output/offline_capture
+rm -rf "$out" && mkdir -p "$out"
+data=(--data "$VORN_DATA_DIR")
+export SDL_AUDIODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY || true
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# 1. A one-second capture at 30 fps with the song.
+timeout 600 "$vorn" "${data[@]}" --capture "$out/short.mp4" --size 160x90 --fps 30 --start 5p \
+  --duration 1 2>"$out/capture.err" || { cat "$out/capture.err" >&2; fail "capture exited $?"; }
+grep -q "ETA" "$out/capture.err" || fail "no progress bar on stderr"
+probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of csv=p=0 "$out/short.mp4"; }
+[ "$(probe v:0 stream=width,height)" = "160,90" ] || fail "size $(probe v:0 stream=width,height)"
+[ "$(probe v:0 stream=r_frame_rate)" = "30/1" ] || fail "rate $(probe v:0 stream=r_frame_rate)"
+[ "$(probe v:0 stream=nb_frames)" = "30" ] || fail "frames $(probe v:0 stream=nb_frames)"
+[ "$(probe a:0 stream=codec_type)" = "audio" ] || fail "no audio stream"
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/short.mp4")
+awk -v d="$duration" 'BEGIN { exit !(d > 0.95 && d < 1.1) }' || fail "duration $duration"
+
+# 2. The timedemo prints its line and the split.
+timeout 600 "$vorn" "${data[@]}" --timedemo --size 160x90 --duration 10 >"$out/timedemo.txt" \
+  2>"$out/timedemo.err" || { cat "$out/timedemo.err" >&2; fail "timedemo exited"; }
+cat "$out/timedemo.txt"
+grep -Eq '^100 frames, [0-9.]+ seconds: [0-9.]+ fps$' "$out/timedemo.txt" || fail "timedemo line"
+grep -q 'scene .* layers+glow .* rest' "$out/timedemo.txt" || fail "timedemo split"
+
+# 3. --frame equals the capture's frame. Frame 1775 of the 60 fps grid lies just after the first
+#    frame that draws the particle cloud (pattern 4): the range 1770..1775 passes through it and
+#    fills the spin table on the way, the single frame jumps over it. Frame 2203 checks a range
+#    that starts after it.
+check_frame() {  # start-frame, frame
+  local start=$1 k=$2 dir="$out/range$1/"
+  timeout 600 "$vorn" "${data[@]}" --capture "$dir" --size 160x90 --fps 60 \
+    --start "$(awk -v k="$start" 'BEGIN { printf "%.9f", k / 60 }')" --duration 0.1 2>/dev/null \
+    || fail "range capture from $start"
+  timeout 600 "$vorn" "${data[@]}" --frame "$(awk -v k="$k" 'BEGIN { printf "%.9f", k / 60 }')" \
+    --out "$out/frame$k.png" --size 160x90 2>/dev/null || fail "--frame $k"
+  local index
+  index=$(printf "%06d" $((k - start)))
+  [ -f "$dir/frame$index.png" ] || fail "capture frame $index missing"
+  [ -f "$dir/song.wav" ] || fail "capture to a folder wrote no song.wav"
+  local differ
+  differ=$(compare -metric AE "$out/frame$k.png" "$dir/frame$index.png" null: 2>&1 || true)
+  [ "$differ" = "0" ] || fail "--frame $k differs from the capture's frame in $differ pixels"
+}
+check_frame 1770 1775
+check_frame 2200 2203
+echo "offline capture: ok"

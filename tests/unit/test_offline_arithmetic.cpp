@@ -1,0 +1,46 @@
+// Offline rendering's frame arithmetic: grids, positions, aspects and the generator's draws.
+#include <gtest/gtest.h>
+
+#include "production/offline.h"
+
+TEST(OfflineArithmetic, FrameGridAndItsInverse) {
+  EXPECT_EQ(offlineFrameSample(1, 60), 735);
+  EXPECT_EQ(offlineFrameSample(3, 30), 4410);
+  EXPECT_EQ(offlineFrameSample(1, 48), 918);  // floor(918.75)
+  EXPECT_EQ(offlineFrameSample(4, 48), 3675);
+  for (int fps : {10, 24, 25, 30, 48, 60, 7, 1000}) {
+    for (int64_t k = 0; k < 3000; k += 7) {
+      int64_t s = offlineFrameSample(k, fps);
+      ASSERT_EQ(offlineFrameAtOrAfter(s, fps), k) << fps << " " << k;
+      ASSERT_EQ(offlineNearestFrame(s, fps), k) << fps << " " << k;
+      ASSERT_EQ(offlineFrameAtOrAfter(s + 1, fps), k + 1) << fps << " " << k;
+    }
+  }
+  EXPECT_EQ(offlineNearestFrame(367, 60), 0);
+  EXPECT_EQ(offlineNearestFrame(368, 60), 1);
+  EXPECT_EQ(offlineNearestFrame(1000, 60), 1);
+}
+
+TEST(OfflineArithmetic, NearestAspect) {
+  struct Case {
+    int w, h;
+    float aspect;
+  } cases[] = {{640, 480, 4.0f / 3.0f}, {1280, 720, 16.0f / 9.0f}, {1280, 800, 1.6f},
+               {160, 90, 16.0f / 9.0f}, {500, 500, 4.0f / 3.0f},  {1920, 800, 16.0f / 9.0f},
+               {1440, 900, 1.6f},       {1024, 768, 4.0f / 3.0f}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(offlineNearestAspect(c.w, c.h), c.aspect) << c.w << "x" << c.h;
+    EXPECT_LE(offlineNearestAspect(c.w, c.h) / (16.0f / 9.0f), 1.0f);
+  }
+}
+
+TEST(OfflineArithmetic, GeneratorDrawsBeforeAFrame) {
+  // 2 per frame for the grain; the spin table's 1024 once frame j has been drawn.
+  EXPECT_EQ(offlineDrawsBeforeFrame(0, 10), 0u);
+  EXPECT_EQ(offlineDrawsBeforeFrame(5, 10), 10u);
+  EXPECT_EQ(offlineDrawsBeforeFrame(10, 10), 20u);
+  EXPECT_EQ(offlineDrawsBeforeFrame(11, 10), 22u + 1024u);
+  EXPECT_EQ(offlineDrawsBeforeFrame(0, 0), 0u);
+  EXPECT_EQ(offlineDrawsBeforeFrame(1, 0), 2u + 1024u);
+  EXPECT_EQ(offlineDrawsBeforeFrame(500, -1), 1000u);  // a run without particle frames
+}
