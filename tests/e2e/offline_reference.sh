@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# A handful of frames against reference pictures under tests/reference, with a tolerance: catches
+# unintended changes to the picture. After an intended change, regenerate them with
+#   VORN_UPDATE_REFERENCES=1 bash tests/e2e/offline_reference.sh build/vorn build
+set -euo pipefail
+vorn=$1
+out=$2/test-output/offline_reference
+refs=${VORN_SOURCE_DIR:-$(dirname "$0")/../..}/tests/reference
+rm -rf "$out" && mkdir -p "$out"
+unset DISPLAY WAYLAND_DISPLAY || true
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# title, slide b3, particle cloud, spiral, late section with the green copy
+for t in 1.5p 2.02p 4.6p 12.0625p 25.5p; do
+  name="frame_${t}.png"
+  timeout 300 "$vorn" --data "$VORN_DATA_DIR" --frame "$t" --out "$out/$name" --size 160x90 \
+    2>/dev/null || fail "--frame $t"
+  if [ "${VORN_UPDATE_REFERENCES:-0}" = 1 ]; then
+    cp "$out/$name" "$refs/$name"
+    continue
+  fi
+  [ -f "$refs/$name" ] || fail "no reference $refs/$name"
+  # Normalised mean absolute error over all channels; 0.01 is about 2.5 of 255.
+  mae=$(compare -metric MAE "$refs/$name" "$out/$name" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/' || true)
+  awk -v e="$mae" 'BEGIN { exit !(e < 0.01) }' || fail "$t differs from its reference (MAE $mae)"
+done
+echo "reference frames: ok"
