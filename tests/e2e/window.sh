@@ -5,7 +5,8 @@
 if [ -z "${VORN_E2E_XVFB:-}" ]; then
   export VORN_E2E_XVFB=1
   # A random first display number: other programs on this machine may be starting servers too.
-  exec timeout -k 10 600 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -wr" bash "$0" "$@"
+  # -noreset: the server would otherwise reset whenever its last client leaves, between runs.
+  exec timeout -k 10 600 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -wr -noreset" bash "$0" "$@"
 fi
 source "$(dirname "$0")/common.bash"
 export SDL_VIDEODRIVER=x11  # never fall back to another driver if the server goes away
