@@ -247,6 +247,21 @@ void finishFrame() {
   platformSwap();
 }
 
+// SDL turns SIGINT and SIGTERM into quit events; offline loops read no other events, so they
+// look for those between frames. An interrupted run has written incomplete output: that is a
+// failure, never a success. `cleanup` names a temporary file to remove first (or is empty).
+std::string interruptCleanup;
+void stopIfInterrupted() {
+  PlatformEvent event;
+  bool quit = false;
+  while (platformPollEvent(&event))
+    if (event.type == eventQuit) quit = true;
+  if (!quit) return;
+  if (!interruptCleanup.empty()) std::remove(interruptCleanup.c_str());
+  std::fprintf(stderr, "\n");
+  vornFatal("interrupted: the output is incomplete");
+}
+
 // The frame range [first, first + count) of the grid covered by --start / --duration.
 void frameRange(const OfflineRequest& request, int fps, int64_t* first, int64_t* count) {
   const int64_t start = request.startSample, duration = request.durationSamples;
@@ -382,7 +397,9 @@ int runCapture(const OfflineRequest& request) {
 
   Progress progress{"capture", count, wallSeconds()};
   std::vector<uint8_t> rgb;
+  if (!toFolder) interruptCleanup = wavPath;
   for (int64_t i = 0; i < count; ++i) {
+    stopIfInterrupted();
     renderGridFrame(first + i);
     readFrame(&rgb);
     finishFrame();
@@ -464,6 +481,7 @@ int runContactSheet(const OfflineRequest& request) {
   Progress progress{"contact sheet", cells, wallSeconds()};
   std::vector<uint8_t> rgb;
   for (int i = 0; i < cells; ++i) {
+    stopIfInterrupted();
     // Cell i shows the middle of the i-th of 48 equal spans of the range.
     int64_t k = first + (2 * i + 1) * count / (2 * cells);
     renderGridFrame(k);
@@ -497,6 +515,7 @@ int runTimedemo(const OfflineRequest& request) {
   glFinish();
   double started = wallSeconds();
   for (int64_t i = 0; i < count; ++i) {
+    stopIfInterrupted();
     renderGridFrame(first + i);
     finishFrame();
     progress.show(i + 1);
