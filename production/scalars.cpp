@@ -158,6 +158,8 @@ void computeParticleCloud(float a, Vec3* positions, float* sizes, Vec3* colours)
   const double s = phase.s, w = phase.w, e6 = phase.e6;
   // The colour array read as one flat list: particle n's "c" is the grey of particle n / 3,
   // already written because n / 3 <= n. The lattice order below must stay as it is.
+  // The cloud reads its colour array as one flat list of floats: that needs packed triples.
+  static_assert(sizeof(Vec3) == 3 * sizeof(float), "Vec3 must be three packed floats");
   const float* flat = &colours[0].x;
   float carryDx = 0.0f;
   int n = 0;

@@ -52,14 +52,18 @@ void productionFrame() {
   vornResetState();
   activeTarget = &glowChain->levels[0];
   const float jit = jitter(t, phrase);
-  const float shift = static_cast<float>(0.0175 * jit);
-  const float nudge = static_cast<float>(0.0075 * jit);
+  // The shifted offsets are formed in double and rounded once, like every other layer value.
+  const double jitD = jit;
+  const float redU = static_cast<float>(-0.175 - 0.0175 * jitD);
+  const float blueU = static_cast<float>(-0.175 + 0.0175 * jitD);
+  const float violetU = static_cast<float>(-0.175 + 0.0075 * jitD);
+  const float magentaU = static_cast<float>(-0.175 - 0.0075 * jitD);
   // 1-3: the scene, a red copy shifted one way and a blue copy the other, following the bass.
   tintedSprite(sceneTarget, sceneU, sceneV, 1, sceneScale, -sceneScale, 0, 1, 1, 1, bass,
                additive);
-  tintedSprite(sceneTarget, sceneU - shift, sceneV, 1, sceneScale, -sceneScale, 0, 1, 0, 0, bass,
+  tintedSprite(sceneTarget, redU, sceneV, 1, sceneScale, -sceneScale, 0, 1, 0, 0, bass,
                additive);
-  tintedSprite(sceneTarget, sceneU + shift, sceneV, 1, sceneScale, -sceneScale, 0, 0, 0, 1, bass,
+  tintedSprite(sceneTarget, blueU, sceneV, 1, sceneScale, -sceneScale, 0, 0, 0, 1, bass,
                additive);
   // 4: zoomed and spinning, red and blue swapping every two beats.
   tintedSprite(sceneTarget, sceneU, sceneV, 1, 0.421875f, -0.421875f,
@@ -69,9 +73,9 @@ void productionFrame() {
   tintedSprite(sceneTarget, sceneU, sceneV, 1, 0.0005625f, -sceneScale, 0, 1, 1, 1, bass,
                multiply);
   // 6-7: violet copies in quadrature, fading out towards pattern 32.
-  tintedSprite(sceneTarget, sceneU + nudge, sceneV, 1, sceneScale, -sceneScale, 0, 0.25f, 0.125f,
+  tintedSprite(sceneTarget, violetU, sceneV, 1, sceneScale, -sceneScale, 0, 0.25f, 0.125f,
                0.5f, layer6Alpha(t, bass), additive);
-  tintedSprite(sceneTarget, sceneU - nudge, sceneV, 1, sceneScale, -sceneScale, 0, 0.5f, 0.125f,
+  tintedSprite(sceneTarget, magentaU, sceneV, 1, sceneScale, -sceneScale, 0, 0.5f, 0.125f,
                0.25f, layer7Alpha(t, bass), additive);
   // 8: the cyan spiral; its alpha goes negative late in a window and then adds nothing.
   if (spiralWindow(t))

@@ -11,7 +11,10 @@ dialog_e2e_begin() {
   shift
   if [ -z "${VORN_E2E_INNER:-}" ]; then
     export VORN_E2E_INNER=1
-    exec timeout -k 10 840 xvfb-run -a -s "-screen 0 $screen" bash "$0" "$@"
+    # A random first display number and no server resets: other Xvfb servers started at the same
+    # time must not race us for a display, and the dialog's window closing must not reset ours.
+    exec timeout -k 10 840 xvfb-run -a -n $((RANDOM % 500 + 100)) \
+      -s "-screen 0 $screen -noreset" bash "$0" "$@"
   fi
   VORN=$(readlink -f "$1")
   BUILD=$(readlink -f "$2")
