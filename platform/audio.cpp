@@ -49,6 +49,10 @@ static int64_t nowMicros() {
 // ---- decoding ----------------------------------------------------------------------------
 
 namespace {
+// What a song may be: rates a decoder meets in practice, and at most an hour (635 MB decoded).
+constexpr long minSongRate = 8000, maxSongRate = 192000;
+constexpr int64_t maxSongSeconds = 3600;
+
 struct MemorySource {
   const unsigned char* data;
   size_t length;
@@ -139,10 +143,15 @@ bool decode(const void* data, int32_t length, std::vector<int16_t>* pcm) {
   vorbis_info* info = ov_info(&file, -1);
   const int channels = info->channels;
   const long rate = info->rate;
-  bool ok = channels >= 1 && channels <= 2 && rate > 0;
+  // Vorbis allows any rate from 1 Hz; resampling a few seconds "at 1 Hz" to 44100 Hz would ask
+  // for days of audio. Real music lies well inside this range.
+  bool ok = channels >= 1 && channels <= 2 && rate >= minSongRate && rate <= maxSongRate;
   if (!ok) lastError = audioErrFileFormat;
+  // The length in the last page's header is only a claim: a damaged one may say anything, so it
+  // only sizes the first allocation, never beyond the longest song accepted.
   ogg_int64_t total = ov_pcm_total(&file, -1);
-  if (ok && total > 0) pcm->reserve(static_cast<size_t>(total) * 2);
+  const int64_t limit = maxSongSeconds * rate;
+  if (ok && total > 0) pcm->reserve(static_cast<size_t>(std::min<int64_t>(total, limit)) * 2);
   while (ok) {
     float** channelData;
     int link;
@@ -160,8 +169,14 @@ bool decode(const void* data, int32_t length, std::vector<int16_t>* pcm) {
       lastError = audioErrFileFormat;
       break;
     }
+    // A few kilobytes of silence can decode to hours: stop before that takes all the memory.
+    if (static_cast<int64_t>(pcm->size() / 2) + n > limit) {
+      ok = false;
+      lastError = audioErrMemory;
+      break;
+    }
     size_t at = pcm->size();
-    pcm->resize(at + 2 * static_cast<size_t>(n));  // within the reserve: no reallocation
+    pcm->resize(at + 2 * static_cast<size_t>(n));  // normally within the reserve
     int16_t* out = pcm->data() + at;
     const float* left = channelData[0];
     const float* right = channelData[channels == 1 ? 0 : 1];

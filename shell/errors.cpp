@@ -12,6 +12,9 @@ static char fatalBuffer[8000];
 static char warnBuffer[8000];
 static bool boxesEnabled = true;
 static bool inFatal = false;
+static VornFatalHook fatalHook = nullptr;
+
+void vornSetFatalHook(VornFatalHook hook) { fatalHook = hook; }
 
 void vornSetMessageBoxes(bool enabled) { boxesEnabled = enabled; }
 
@@ -22,6 +25,7 @@ static void report(bool error, const char* text) {
 }
 
 void vornFatal(const char* text) {
+  if (fatalHook) fatalHook(text);
   if (inFatal) {  // a fatal error while closing down after another one: just leave
     std::fprintf(stderr, "VORN: %s\n", text);
     std::_Exit(1);

@@ -19,5 +19,11 @@ const char* vornGlErrorName(unsigned code);
 // Non-interactive runs (offline rendering, tests) report on stderr only and never block on a box.
 void vornSetMessageBoxes(bool enabled);
 
+// Fuzzing and tests only: a hook that a fatal error calls first, with its text. A hook that jumps
+// back (longjmp) to its caller lets a harness observe the failure and go on; a hook that returns
+// lets the normal fatal ending run. Null, the default, is the normal ending.
+typedef void (*VornFatalHook)(const char* text);
+void vornSetFatalHook(VornFatalHook hook);
+
 // A usage error (bad command line): the text on stderr, then exit status 2.
 [[noreturn]] void vornUsageError(const char* text);

@@ -106,7 +106,9 @@ Texture* vornTextureFromFile(const char* path, Vec3 scale, DrawFlags flags) {
   Texture* t = vornAllocTexture();
   int w = 0, h = 0;
   uint8_t* picture = vornLoadJpeg(path, &w, &h);
-  int W = vornPow2Ceil(w), H = vornPow2Ceil(h);
+  // vornPow2Ceil gives 0 for a side of 1 (its contract); a one-texel side is already a power of
+  // two, and a canvas of 0 texels would have the picture written past its end.
+  int W = w == 1 ? 1 : vornPow2Ceil(w), H = h == 1 ? 1 : vornPow2Ceil(h);
   // The picture sits in the top-left corner of a power-of-two canvas of opaque white; the
   // scale factors make coordinates 0..1 cover the picture alone.
   uint8_t* canvas = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(W) * H * 4));

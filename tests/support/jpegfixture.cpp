@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 
 void vornTestWriteJpeg(const std::string& path, const uint8_t* pixels, int width, int height,
-                       int components, int quality) {
+                       int components, int quality, bool progressive) {
   FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
   jpeg_compress_struct cinfo;
@@ -23,6 +23,7 @@ void vornTestWriteJpeg(const std::string& path, const uint8_t* pixels, int width
   cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<size_t>(cinfo.next_scanline) *

@@ -5,8 +5,9 @@
 
 // components: 1 (greyscale), 3 (RGB) or 4 (CMYK, stored as Adobe-style CMYK). Rows are packed,
 // top row first. Quality 100 keeps flat colours within a unit or two of what was written.
+// progressive: a multi-scan file, as photo editors save for the web.
 void vornTestWriteJpeg(const std::string& path, const uint8_t* pixels, int width, int height,
-                       int components, int quality = 100);
+                       int components, int quality = 100, bool progressive = false);
 
 // A width x height picture of one colour (components bytes of `value` each).
 void vornTestWriteFlatJpeg(const std::string& path, int width, int height, int components,
