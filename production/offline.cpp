@@ -139,6 +139,10 @@ double precalcSeconds = 0.0;
 int64_t firstParticleFrame = -2;  // on the grid in use; -1: none, -2: no grid chosen yet
 int gridFps = 60;
 
+// The start-up's two spare textures, held for the life of the process like every asset so that
+// a leak checker sees them as owned. (volatile: stores never read would be optimised away.)
+static Texture* volatile spareTextures[2];
+
 void openOffscreen(const OfflineRequest& request, float aspect) {
   // No X server and no message boxes: offline runs are for machines and scripts.
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -168,8 +172,8 @@ void openOffscreen(const OfflineRequest& request, float aspect) {
   vornCheckVisual();
   // The start-up's two spare textures, kept so that the loading and the GL objects match a
   // live run (they draw nothing from the generator).
-  vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1.0f, 1.0f, 1.0f), 0);
-  vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1.0f, 1.0f, 1.0f), 0);
+  for (int i = 0; i < 2; ++i)
+    spareTextures[i] = vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1.0f, 1.0f, 1.0f), 0);
 }
 
 void startProduction(const OfflineRequest& request) {

@@ -47,12 +47,17 @@ Texture* blurAtlas(const char* colour, const char* alpha) {
 
 }  // namespace
 
+// The first cube and tube, once replaced: held here like every asset (never freed), so that a
+// leak checker sees them as owned rather than lost. (volatile: stores to a static that is never
+// read would be optimised away.)
+static Mesh* volatile replacedMeshes[2];
+
 void precalcSceneAssets() {
   sphereMesh = vornSphere(32, 32, 0);
   // The first cube and tube are replaced at the end of the precalc; they stay allocated and
   // undrawn, but their builds still count on the loading bar.
-  tubeMesh = vornTube(24, 8, 0);
-  cubeMesh = vornBox(1.0f, 0x1);
+  tubeMesh = replacedMeshes[0] = vornTube(24, 8, 0);
+  cubeMesh = replacedMeshes[1] = vornBox(1.0f, 0x1);
   coronaImage = image("data/corona.jpg");
   magflowImage = image("data/magflow.jpg");
   dustAlphaImage = image("data/dustalpha.jpg");

@@ -17,6 +17,10 @@
 #include "shell/options.h"
 #include "shell/shell.h"
 
+// The two spare textures, held for the life of the process like every asset so that a leak
+// checker sees them as owned. (volatile: stores never read would be optimised away.)
+static Texture* volatile spareTextures[2];
+
 void vornSetup() {
   windowWidth = 640;
   windowHeight = 480;
@@ -37,7 +41,8 @@ void vornSetup() {
 
   // Two spare transparent textures: nothing draws with them, but each is a loading step, so
   // the bar already counts 2 when the precalc begins.
-  for (int i = 0; i < 2; ++i) vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1, 1, 1), 0);
+  for (int i = 0; i < 2; ++i)
+    spareTextures[i] = vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1, 1, 1), 0);
 }
 
 void vornInit() {

@@ -10,7 +10,9 @@ set -uo pipefail
 
 if [ -z "${VORN_E2E_INNER:-}" ]; then
   export VORN_E2E_INNER=1
-  exec timeout -k 10 880 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  # A random first display number: other programs on this machine may be starting servers too.
+  exec timeout -k 10 880 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" \
+    bash "$0" "$@"
 fi
 
 VORN=$(readlink -f "$1")
@@ -39,6 +41,9 @@ for f in $FILES; do
 done
 [ -x "$MAKE_SONG" ] || { echo "missing $MAKE_SONG"; exit 1; }
 
+# BADDATA_SECTIONS picks sections when working on one (default: all).
+SECTIONS=" ${BADDATA_SECTIONS:-missing pictures songs folder live} "
+section() { [[ "$SECTIONS" == *" $1 "* ]]; }
 FAILURES=0
 CASES=0
 bad() {
@@ -114,6 +119,7 @@ frame() {  # frame DIR [T]: one small frame offline
   run 120 --frame "${2:-30}" --out "$OUT/$CASE.png" --size 160x90 --data "$1"
 }
 
+if section missing; then
 echo "== each data file missing in turn"
 for f in $FILES; do
   CASE="missing-$f"
@@ -122,7 +128,9 @@ for f in $FILES; do
   frame "$d"
   expect_fail "error opening file: .*/$f\$"
 done
+fi
 
+if section pictures; then
 echo "== damaged and odd pictures"
 J="$WORK/jpegs"
 mkdir -p "$J"
@@ -167,7 +175,9 @@ picture_case atlas-grey-alpha quen_05a.jpg "$J/alpha-grey.jpg" play
 picture_case atlas-npot quen_04c.jpg "$J/atlas-npot.jpg" fail 'quen_.*300x300'
 picture_case atlas-alpha-size quen_05a.jpg "$J/alpha-128.jpg" fail \
   'alpha picture .*/quen_05a\.jpg is 128x128 but colour picture .*/quen_04c\.jpg is 256x256'
+fi
 
+if section songs; then
 echo "== damaged and odd songs"
 S="$WORK/songs"
 mkdir -p "$S"
@@ -195,7 +205,7 @@ song_case song-wav "$S/wave.wav" fail 'Unknown file format: .*/lumbrix\.ogg$'
 song_case song-mono "$S/mono.ogg" play
 song_case song-48k "$S/48k.ogg" play
 song_case song-short "$S/short.ogg" play "" 1
-song_case song-long "$S/long.ogg" play "" 1200
+song_case song-long "$CACHE/long.ogg" play "" 1200
 
 # A capture past the end of a short song: it stops at the song's end (2.5 s of 3), frames and
 # sound complete.
@@ -211,7 +221,9 @@ if sane; then
     [ "$n" -ge 24 ] && [ "$n" -le 26 ] || bad "$n frames for the 2.5 s left of the song"
   fi
 fi
+fi
 
+if section folder; then
 echo "== the data folder itself"
 CASE=data-is-a-file
 : >"$WORK/plainfile"
@@ -237,7 +249,9 @@ else
 fi
 expect_fail "error opening file: .*/$CASE/title\\.jpg\$"
 chmod 755 "$d"
+fi
 
+if section live; then
 echo "== live runs (Xvfb, dummy audio)"
 # live_run LIMIT ARGS...: vorn in a window; a fatal error's box is answered with Return.
 live_run() {
@@ -250,7 +264,9 @@ live_run() {
   local end=$((SECONDS + limit)) box
   while kill -0 "$VPID" 2>/dev/null && [ $SECONDS -lt $end ]; do
     if grep -q '^VORN: ' "$OUT/$CASE.stderr"; then
-      box=$(xdotool search --onlyvisible --name '^VORN$' 2>/dev/null | tail -1)
+      # SDL's message box has no class (the display window's is "vorn"); xdotool's search
+      # misses its UTF-8 title, xwininfo does not.
+      box=$(xwininfo -root -tree | awk '/"VORN": \(\)/ {print $1; exit}')
       [ -n "$box" ] && xdotool windowfocus "$box" key Return 2>/dev/null
     fi
     sleep 0.5
@@ -290,6 +306,7 @@ put "$d" lumbrix.ogg "$S/mono48.ogg"
 live_run 90 --data "$d"
 if sane; then
   [ "$STATUS" -eq 0 ] || bad "status $STATUS, expected 0 at the song's end"
+fi
 fi
 
 echo "$CASES cases, $FAILURES failed"
