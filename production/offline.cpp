@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "shell/capabilities.h"
 #include "shell/errors.h"
 #include "shell/options.h"
+#include "shell/scratch.h"
 #include "shell/shell.h"
 
 // ============================================================================================
@@ -246,24 +248,57 @@ void readFrame(std::vector<uint8_t>* rgb) {
 
 // Ends a frame as the main loop does: the per-frame error check, then the swap (read first:
 // the offscreen surface is single-buffered).
+// Between frames every user of the scratch pool has given its memory back: a frame that does
+// not would run the pool dry some thousands of frames later, far from the cause.
 void finishFrame() {
   vornCheckGlError();
+  if (vornScratchInUse() != 0)
+    vornFatalf("scratch memory not released by the frame: %u bytes still in use",
+               vornScratchInUse());
   platformSwap();
 }
 
-// SDL turns SIGINT and SIGTERM into quit events; offline loops read no other events, so they
-// look for those between frames. An interrupted run has written incomplete output: that is a
-// failure, never a success. `cleanup` names a temporary file to remove first (or is empty).
-std::string interruptCleanup;
-void stopIfInterrupted() {
+// SIGINT and SIGTERM are caught (in place of SDL's handlers, which would only queue a quit
+// event) so that the run stops between two frames and its status tells which signal ended it:
+// 128 + the signal, as a shell reports a process killed by it (130 for Ctrl+C). An interrupted
+// run has written incomplete output: that is a failure, never a success.
+volatile sig_atomic_t interruptSignal = 0;
+
+void onInterrupt(int signal) { interruptSignal = signal; }
+
+void catchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool interrupted() {
   PlatformEvent event;
-  bool quit = false;
   while (platformPollEvent(&event))
-    if (event.type == eventQuit) quit = true;
-  if (!quit) return;
-  if (!interruptCleanup.empty()) std::remove(interruptCleanup.c_str());
-  std::fprintf(stderr, "\n");
-  vornFatal("interrupted: the output is incomplete");
+    if (event.type == eventQuit && !interruptSignal) interruptSignal = SIGTERM;
+  return interruptSignal != 0;
+}
+
+// Ends an interrupted run through the normal closing of the display, saying what was left.
+[[noreturn]] void endInterrupted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void endInterrupted(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "\nVORN: interrupted: %s\n", text);
+  vornMusicStop();
+  platformCloseWindow();
+  std::exit(128 + interruptSignal);
+}
+
+// For the modes whose output is written only at the end: nothing has been written yet.
+void stopIfInterrupted() {
+  if (interrupted()) endInterrupted("nothing written");
 }
 
 // The frame range [first, first + count) of the grid covered by --start / --duration.
@@ -327,6 +362,9 @@ Encoder startEncoder(const OfflineRequest& request, int fps, const std::string& 
   encoder.pid = fork();
   if (encoder.pid < 0) vornFatalf("cannot start ffmpeg: %s", std::strerror(errno));
   if (encoder.pid == 0) {
+    // Out of the terminal's process group: Ctrl+C reaches vorn alone, which then closes the
+    // pipe so that ffmpeg finishes the partial video properly.
+    setpgid(0, 0);
     dup2(pipeFds[0], 0);
     close(pipeFds[0]);
     close(pipeFds[1]);
@@ -401,9 +439,26 @@ int runCapture(const OfflineRequest& request) {
 
   Progress progress{"capture", count, wallSeconds()};
   std::vector<uint8_t> rgb;
-  if (!toFolder) interruptCleanup = wavPath;
   for (int64_t i = 0; i < count; ++i) {
-    stopIfInterrupted();
+    if (interrupted()) {
+      if (toFolder)
+        endInterrupted("%lld of %lld frames written to %s", static_cast<long long>(i),
+                       static_cast<long long>(count), request.out.c_str());
+      // What ffmpeg has is finished as a shorter video; if it cannot be, no broken file stays.
+      // The song is cut where the frames end (ffmpeg reads it as it goes), so that the sound
+      // does not run on past the last picture.
+      const int64_t samplesMade = offlineFrameSample(first + i, fps) - firstSample;
+      if (truncate(wavPath.c_str(), 44 + samplesMade * 4) != 0) {
+        // Then the sound runs on past the pictures: still a whole, playable video.
+      }
+      int status = finishEncoder(&encoder);
+      std::remove(wavPath.c_str());
+      if (i > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        endInterrupted("%s holds the first %lld of %lld frames", request.out.c_str(),
+                       static_cast<long long>(i), static_cast<long long>(count));
+      std::remove(request.out.c_str());
+      endInterrupted("%s removed", request.out.c_str());
+    }
     renderGridFrame(first + i);
     readFrame(&rgb);
     finishFrame();
@@ -607,6 +662,7 @@ int vornOfflineMain(const OfflineRequest& given) {
   float aspect = request.aspect > 0 ? request.aspect
                                     : offlineNearestAspect(request.width, request.height);
   openOffscreen(request, aspect);
+  catchInterrupts();  // after the display: SDL installs its own handlers when it starts
   startProduction(request);
   int status = 0;
   switch (request.mode) {

@@ -50,7 +50,7 @@ check_frame() {  # start-frame, frame
 }
 check_frame 1770 1775
 check_frame 2200 2203
-# 4. SIGTERM stops a capture as a failure (incomplete output), leaving no temporary song behind.
+# 4. SIGTERM stops a capture as a failure (status 128 + 15), leaving no temporary song behind.
 before=$(find /tmp -maxdepth 1 -name 'vorn-capture-*' | wc -l)
 "$vorn" "${data[@]}" --capture "$out/stopped.mp4" --size 160x90 --duration 60 2>"$out/stop.err" &
 pid=$!
@@ -58,7 +58,7 @@ for _ in $(seq 1 120); do grep -q "ETA" "$out/stop.err" 2>/dev/null && break; sl
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
-[ "$status" = 1 ] || fail "a terminated capture exited with $status"
+[ "$status" = 143 ] || fail "a terminated capture exited with $status, expected 128 + SIGTERM"
 grep -q "interrupted" "$out/stop.err" || fail "no interruption message"
 after=$(find /tmp -maxdepth 1 -name 'vorn-capture-*' | wc -l)
 [ "$after" -le "$before" ] || fail "a temporary song was left in /tmp"
