@@ -172,7 +172,12 @@ picture_case jpeg-8192 title.jpg "$CACHE/big.jpg" play
 picture_case atlas-empty quen_04c.jpg "$J/empty.jpg" fail 'error decoding image .*/quen_04c\.jpg: '
 picture_case atlas-cmyk dustalpha2.jpg "$J/cmyk.jpg" fail 'error decoding image .*/dustalpha2\.jpg: CMYK'
 picture_case atlas-grey-alpha quen_05a.jpg "$J/alpha-grey.jpg" play
-picture_case atlas-npot quen_04c.jpg "$J/atlas-npot.jpg" fail 'quen_.*300x300'
+CASE=atlas-npot  # both pictures 300x300: equal sizes, but not powers of two
+d=$(fresh "$CASE")
+put "$d" quen_04c.jpg "$J/atlas-npot.jpg"
+put "$d" quen_05a.jpg "$J/atlas-npot.jpg"
+frame "$d"
+expect_fail 'blur atlas: picture .*/quen_04c\.jpg is 300x300, its sides must be powers of two'
 picture_case atlas-alpha-size quen_05a.jpg "$J/alpha-128.jpg" fail \
   'alpha picture .*/quen_05a\.jpg is 128x128 but colour picture .*/quen_04c\.jpg is 256x256'
 fi
