@@ -257,7 +257,17 @@ void handle(const SDL_Event& e) {
     }
     return;
   }
-  if (e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_QUIT) return;
+  if (e.type == SDL_QUIT) {
+    // Closing the window is switched off, so a quit here is Ctrl+C or SIGTERM: leave as "Exit"
+    // does, instead of a dialog that can only be killed.
+    PlatformDialogInput in{};
+    in.isKey = false;
+    in.control = dialogExitButton;
+    in.item = -1;
+    pending.push_back(in);
+    return;
+  }
+  if (e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT) return;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return;
   ImGui_ImplSDL2_ProcessEvent(&e);
 }

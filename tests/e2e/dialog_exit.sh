@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # "Exit" (clicked, or Space on it after Tab) ends vorn with status 0 before any other window
-# opens.
+# opens; so does Ctrl+C (SIGINT) or SIGTERM while the dialog is up.
 source "$(dirname "$0")/support/dialog_common.bash"
 dialog_e2e_begin 640x480x24 "$@"
 
@@ -31,4 +31,11 @@ start_vorn keys
 dialog=$(wait_dialog)
 xdotool key Tab Tab Tab Tab space
 exit_and_watch "$dialog"
+
+for signal in INT TERM; do
+  start_vorn "sig$signal"
+  dialog=$(wait_dialog)
+  kill -s "$signal" "$VPID"
+  exit_and_watch "$dialog"
+done
 echo "PASS"
