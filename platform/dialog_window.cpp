@@ -16,6 +16,8 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 
@@ -26,33 +28,99 @@ namespace {
 
 // ---- layout -------------------------------------------------------------------------------
 // Dialog units of an 8-point sans-serif font: 1 horizontal unit = 1.5 px, 1 vertical = 1.625 px.
+// The template's sizes are the least each control gets; every control is widened to the texts
+// it holds at the dialog's font (measured with ImGui::CalcTextSize each frame), and the controls
+// of the row below the picture are laid out left to right with the template's gap between them,
+// so no caption, label or list entry is cut. The window is as wide as that row needs.
 constexpr float kUnitX = 1.5f, kUnitY = 1.625f;
 constexpr int kClientUnitsW = 216, kClientUnitsH = 144;
 constexpr int kCaptionHeight = 18;  // our own caption bar: the window has no frame of its own
-constexpr int kPictureX = 2, kPictureY = 2, kPictureW = 320, kPictureH = 160;
+constexpr int kPictureY = 2, kPictureW = 320, kPictureH = 160;
+constexpr float kGap = 4 * kUnitX;  // between the columns of controls
+constexpr float kMargin = 2.0f;     // spare pixels beside every measured text
 
 struct UnitRect {
   int x, y, w, h;
 };
-// Indexed by PlatformDialogControl.
+// Indexed by PlatformDialogControl: the template's places; x of the columns after the first
+// follows from the widths.
 constexpr UnitRect kControlUnits[dialogControlCount] = {
     {0, 103, 110, 37},   // mode list
     {114, 103, 28, 37},  // aspect list
-    {146, 103, 44, 15},  // "Fullscr"
+    {146, 103, 44, 15},  // "Fullscreen"
     {146, 114, 30, 15},  // "Loop"
     {182, 123, 34, 15},  // "Exit"
     {182, 105, 34, 15},  // "Run"
     {146, 125, 34, 15},  // "FSAA"
 };
+const char* const kCaptions[dialogControlCount] = {nullptr, nullptr, "Fullscreen", "Loop",
+                                                   "Exit",  "Run",   "FSAA"};
 
-int clientWidth() { return static_cast<int>(kClientUnitsW * kUnitX + 0.5f); }
-int clientHeight() { return static_cast<int>(kClientUnitsH * kUnitY + 0.5f); }
+struct Layout {
+  ImVec2 pos[dialogControlCount], size[dialogControlCount];
+  int clientWidth, clientHeight;  // below the caption bar
+};
+Layout layout;
 
-ImVec2 controlPos(PlatformDialogControl c) {
-  return ImVec2(kControlUnits[c].x * kUnitX, kCaptionHeight + kControlUnits[c].y * kUnitY);
+float widestText(const char* const* texts, int count) {
+  float widest = 0.0f;
+  for (int i = 0; i < count; ++i) widest = std::max(widest, ImGui::CalcTextSize(texts[i]).x);
+  return widest;
 }
-ImVec2 controlSize(PlatformDialogControl c) {
-  return ImVec2(kControlUnits[c].w * kUnitX, kControlUnits[c].h * kUnitY);
+
+// Inside the current ImGui frame (the font is set up by then).
+void computeLayout(const PlatformDialogView& view) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  for (int c = 0; c < dialogControlCount; ++c) {
+    const UnitRect& u = kControlUnits[c];
+    layout.pos[c] = ImVec2(u.x * kUnitX, kCaptionHeight + u.y * kUnitY);
+    layout.size[c] = ImVec2(u.w * kUnitX, u.h * kUnitY);
+  }
+  // A list box shows its entries inside a padding on both sides; the mode list keeps room for
+  // its scroll bar, which comes and goes with the number of modes.
+  const float listInside = 2.0f * style.FramePadding.x + kMargin;
+  float& modeW = layout.size[dialogModeList].x;
+  modeW = std::max(modeW, widestText(view.modeTexts, view.modeCount) + listInside + style.ScrollbarSize);
+  float& aspectW = layout.size[dialogAspectList].x;
+  aspectW = std::max(aspectW, widestText(view.aspectTexts, view.aspectCount) + listInside);
+  // A check box is its box, a spacing, then the label; all three share one column.
+  const float box = ImGui::GetFontSize() + 2.0f;  // drawn with a frame padding of 1
+  float checkW = 0.0f;
+  for (PlatformDialogControl c : {dialogFullscrBox, dialogLoopBox, dialogFsaaBox})
+    checkW = std::max(checkW, std::max(layout.size[c].x, box + style.ItemInnerSpacing.x +
+                                                       ImGui::CalcTextSize(kCaptions[c]).x + kMargin));
+  float buttonW = 0.0f;
+  for (PlatformDialogControl c : {dialogExitButton, dialogRunButton})
+    buttonW = std::max(buttonW, std::max(layout.size[c].x, ImGui::CalcTextSize(kCaptions[c]).x +
+                                                         2.0f * style.FramePadding.x + kMargin));
+  const float aspectX = modeW + kGap, checkX = aspectX + aspectW + kGap,
+              buttonX = checkX + checkW + kGap;
+  layout.pos[dialogAspectList].x = aspectX;
+  for (PlatformDialogControl c : {dialogFullscrBox, dialogLoopBox, dialogFsaaBox}) {
+    layout.pos[c].x = checkX;
+    layout.size[c].x = checkW;
+  }
+  for (PlatformDialogControl c : {dialogExitButton, dialogRunButton}) {
+    layout.pos[c].x = buttonX;
+    layout.size[c].x = buttonW;
+  }
+  const int templateWidth = static_cast<int>(kClientUnitsW * kUnitX + 0.5f);
+  layout.clientWidth = std::max(templateWidth, static_cast<int>(std::ceil(buttonX + buttonW)));
+  layout.clientHeight = static_cast<int>(kClientUnitsH * kUnitY + 0.5f);
+}
+
+ImVec2 controlPos(PlatformDialogControl c) { return layout.pos[c]; }
+ImVec2 controlSize(PlatformDialogControl c) { return layout.size[c]; }
+// The picture is centred above the controls (at the template's x = 2 in the narrowest dialog).
+float pictureX() { return std::floor((layout.clientWidth - kPictureW) * 0.5f); }
+
+// What the last frame drew: every text with the room its control left for it.
+constexpr int kMaxFits = 1100;  // the mode list holds at most 1024 entries
+PlatformDialogTextFit fits[kMaxFits];
+int fitCount = 0;
+
+void recordFit(PlatformDialogControl c, const char* text, float room) {
+  if (fitCount < kMaxFits) fits[fitCount++] = PlatformDialogTextFit{c, text, ImGui::CalcTextSize(text).x, room};
 }
 
 // ---- window -------------------------------------------------------------------------------
@@ -60,6 +128,7 @@ SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 bool imguiStarted = false, sdlBackend = false, glBackend = false;
 GLuint pictureTexture = 0;
+bool shown = false;  // the window is shown once the first frame has measured the texts
 std::deque<PlatformDialogInput> pending;
 int lastModeSelected = -2, lastAspectSelected = -2;
 
@@ -146,10 +215,8 @@ void drawList(PlatformDialogControl c, const char* id, const char* const* texts,
   if (ImGui::BeginListBox(id, controlSize(c))) {
     for (int i = 0; i < count; ++i) {
       ImGui::PushID(i);
+      recordFit(c, texts[i], ImGui::GetContentRegionAvail().x);
       if (ImGui::Selectable(texts[i], i == selected)) click(c, i);
-      // Long entries are cut at the list's edge, as in a list box; the whole text on hover.
-      if (ImGui::IsItemHovered() && ImGui::CalcTextSize(texts[i]).x > ImGui::GetContentRegionAvail().x)
-        ImGui::SetTooltip("%s", texts[i]);
       // Keep a selection moved by the keyboard in sight, as a list box does.
       if (i == selected && selected != *lastSelected) {
         float top = ImGui::GetItemRectMin().y, bottom = ImGui::GetItemRectMax().y;
@@ -175,12 +242,16 @@ void drawCheck(PlatformDialogControl c, const char* label, bool ticked) {
   ImGui::SetCursorPos(ImVec2(p.x, p.y + (s.y - box) * 0.5f));
   bool value = ticked;  // the shell owns the state: report the click, draw what we were given
   if (ImGui::Checkbox(label, &value)) click(c, 0);
+  // The label starts after the box and a spacing and may use the rest of the control.
+  const float labelX = ImGui::GetItemRectMin().x + box + ImGui::GetStyle().ItemInnerSpacing.x;
+  recordFit(c, label, ImGui::GetWindowPos().x + p.x + s.x - labelX);
   ImGui::PopStyleVar();
 }
 
 void drawButton(PlatformDialogControl c, const char* label) {
   ImGui::SetCursorPos(controlPos(c));
   if (ImGui::Button(label, controlSize(c))) click(c, 0);
+  recordFit(c, label, ImGui::GetItemRectSize().x - 2.0f * ImGui::GetStyle().FramePadding.x);
 }
 
 void drawFrame(const PlatformDialogView& view) {
@@ -188,6 +259,8 @@ void drawFrame(const PlatformDialogView& view) {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   ImGuiIO& io = ImGui::GetIO();
+  computeLayout(view);
+  fitCount = 0;
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::Begin("dialog", nullptr,
@@ -202,7 +275,7 @@ void drawFrame(const PlatformDialogView& view) {
                               IM_COL32(20, 90, 130, 255), IM_COL32(40, 20, 90, 255));
   dl->AddText(ImVec2(6, (kCaptionHeight - ImGui::GetFontSize()) * 0.5f), IM_COL32_WHITE, "VORN");
 
-  ImGui::SetCursorPos(ImVec2(kPictureX, kCaptionHeight + kPictureY));
+  ImGui::SetCursorPos(ImVec2(pictureX(), kCaptionHeight + kPictureY));
   ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(pictureTexture)),
                ImVec2(kPictureW, kPictureH));
 
@@ -210,11 +283,11 @@ void drawFrame(const PlatformDialogView& view) {
            &lastModeSelected);
   drawList(dialogAspectList, "##aspect", view.aspectTexts, view.aspectCount, view.aspectSelected,
            &lastAspectSelected);
-  drawCheck(dialogFullscrBox, "Fullscr", view.fullscr);
-  drawCheck(dialogLoopBox, "Loop", view.loop);
-  drawButton(dialogExitButton, "Exit");
-  drawButton(dialogRunButton, "Run");
-  drawCheck(dialogFsaaBox, "FSAA", view.fsaa);
+  drawCheck(dialogFullscrBox, kCaptions[dialogFullscrBox], view.fullscr);
+  drawCheck(dialogLoopBox, kCaptions[dialogLoopBox], view.loop);
+  drawButton(dialogExitButton, kCaptions[dialogExitButton]);
+  drawButton(dialogRunButton, kCaptions[dialogRunButton]);
+  drawCheck(dialogFsaaBox, kCaptions[dialogFsaaBox], view.fsaa);
 
   outline(view.defaultButton, kFrameColour, 2.0f, 1.0f);
   outline(view.focus, kFocusColour, 1.0f, 2.0f);
@@ -278,7 +351,10 @@ PlatformDialogStatus platformDialogOpen(const char* caption) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  int w = clientWidth(), h = clientHeight() + kCaptionHeight;
+  // The template's size for now: the first frame measures the texts and sizes the window before
+  // it is shown.
+  int w = static_cast<int>(kClientUnitsW * kUnitX + 0.5f),
+      h = static_cast<int>(kClientUnitsH * kUnitY + 0.5f) + kCaptionHeight;
   window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                             SDL_WINDOWPOS_CENTERED_DISPLAY(0), w, h,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
@@ -318,16 +394,46 @@ PlatformDialogStatus platformDialogOpen(const char* caption) {
   }
   pending.clear();
   lastModeSelected = lastAspectSelected = -2;
-  SDL_ShowWindow(window);
-  SDL_RaiseWindow(window);
+  shown = false;
   return dialogOpened;
+}
+
+void platformDialogDraw(const PlatformDialogView& view) {
+  if (!shown) {
+    // One frame to measure the texts, then the window takes the layout's size, centred again.
+    drawFrame(view);
+    SDL_SetWindowSize(window, layout.clientWidth, layout.clientHeight + kCaptionHeight);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    shown = true;
+  }
+  drawFrame(view);
+}
+
+int platformDialogTextFits(const PlatformDialogTextFit** texts) {
+  *texts = fits;
+  return fitCount;
+}
+
+void platformDialogControlRect(PlatformDialogControl c, float rect[4]) {
+  rect[0] = layout.pos[c].x;
+  rect[1] = layout.pos[c].y;
+  rect[2] = layout.size[c].x;
+  rect[3] = layout.size[c].y;
+}
+
+void platformDialogSize(int* width, int* height) {
+  *width = *height = 0;
+  if (window) SDL_GetWindowSize(window, width, height);
 }
 
 void platformDialogWait(const PlatformDialogView& view, PlatformDialogInput* input) {
   // Inputs that arrived together are handed on one by one; the shell applies each before the
   // next, and the window shows the result once they are all taken.
   while (pending.empty()) {
-    drawFrame(view);
+    platformDialogDraw(view);
     if (!pending.empty()) break;
     SDL_Event e;
     // Wait for the viewer rather than drawing continuously; the timeout keeps hover effects

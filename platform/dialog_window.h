@@ -63,5 +63,23 @@ PlatformDialogStatus platformDialogOpen(const char* caption);
 // Draws the view, then waits for the viewer's next input. Close requests are ignored: only the
 // dialog's own buttons and keys end it.
 void platformDialogWait(const PlatformDialogView& view, PlatformDialogInput* input);
+// Draws the view once without waiting (the first call sizes the window to its texts and shows
+// it): for tests and screenshots.
+void platformDialogDraw(const PlatformDialogView& view);
+
+// The dialog's own layout, as the last frame drew it. Every control is sized from the texts it
+// holds at the dialog's font: each text's width and the room its control left for it.
+struct PlatformDialogTextFit {
+  PlatformDialogControl control;
+  const char* text;
+  float textWidth;  // ImGui::CalcTextSize
+  float room;       // list: the content width beside the entry; check box: from the label's start
+                    // to the control's right edge; button: inside its frame padding
+};
+int platformDialogTextFits(const PlatformDialogTextFit** texts);
+// x, y, width, height in pixels of the window's client area (the caption bar included).
+void platformDialogControlRect(PlatformDialogControl control, float rect[4]);
+void platformDialogSize(int* width, int* height);  // the window's size in pixels
+
 // Destroys the GL context and the window; SDL video stays initialised for the display.
 void platformDialogClose();

@@ -45,6 +45,14 @@ PlatformOpenFailure platformOpenFailure();
 bool platformCloseWindow();
 bool platformWindowOpen();
 void platformSwap();
+// Whether swaps wait for the display's refresh. On: adaptive where the driver offers it (a frame
+// that misses a refresh shows at once instead of waiting for the next one), else every swap
+// waits. Windows open with waiting off. Returns false, with the reason in platformError(), when
+// the driver refuses; swaps then go on as before.
+bool platformSetVsync(bool on);
+int platformSwapInterval();  // 0: no waiting, 1: every swap waits, -1: adaptive
+// The drawable's size in pixels: larger than the window's size on a high-DPI desktop.
+void platformDrawableSize(int* width, int* height);
 void* platformGetProc(const char* name);
 void platformShowCursor(bool show);
 

@@ -72,7 +72,9 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, desc.multisample ? 1 : 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, desc.multisample ? 4 : 0);
 
-  Uint32 flags = SDL_WINDOW_OPENGL | (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  // High-DPI desktops give the window a drawable of more pixels than its size: the picture fills
+  // the drawable (platformDrawableSize).
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
   int x = desc.fullscreen ? 0 : desc.x, y = desc.fullscreen ? 0 : desc.y;
   window = SDL_CreateWindow(desc.title, x, y, desc.width, desc.height, flags);
@@ -91,8 +93,25 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   if (!context) return failOpen(openFailedContext, "SDL_GL_CreateContext");
   if (SDL_GL_MakeCurrent(window, context) != 0)
     return failOpen(openFailedContext, "SDL_GL_MakeCurrent");
-  SDL_GL_SetSwapInterval(0);  // frames are drawn back to back, the song sets the pace
+  SDL_GL_SetSwapInterval(0);  // the caller decides whether swaps wait (platformSetVsync)
   return true;
+}
+
+bool platformSetVsync(bool on) {
+  if (!on) {
+    if (SDL_GL_SetSwapInterval(0) == 0) return true;
+  } else if (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0) {
+    return true;
+  }
+  rememberError("SDL_GL_SetSwapInterval");
+  return false;
+}
+
+int platformSwapInterval() { return SDL_GL_GetSwapInterval(); }
+
+void platformDrawableSize(int* width, int* height) {
+  *width = *height = 0;
+  if (window) SDL_GL_GetDrawableSize(window, width, height);
 }
 
 bool platformWindowOpen() { return window != nullptr; }

@@ -23,6 +23,7 @@
 
 #include "engine/particles/particles.h"
 #include "engine/render/vecmath.h"
+#include "engine/textures/texture.h"
 #include "music/songclock.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -168,8 +169,7 @@ void openOffscreen(const OfflineRequest& request, float aspect) {
   desc.multisample = false;
   desc.hidden = true;
   if (!platformOpenWindow(desc)) vornFatalf("cannot open the offscreen display: %s", platformError());
-  renderTexWidth = vornPow2Ceil(windowWidth);
-  renderTexHeight = vornPow2Ceil(static_cast<int>(windowHeight * viewFraction));
+  vornSetRenderTextureSize();
   vornCheckExtensions();
   vornCheckVisual();
   // The start-up's two spare textures, kept so that the loading and the GL objects match a

@@ -25,6 +25,17 @@ static bool readChosenMode(int fullscreenChoice, PlatformMode* mode) {
   return true;
 }
 
+// On a high-DPI desktop the drawable has more pixels than the mode or window has: the picture
+// fills the drawable, so viewports, render targets and read-backs all take its size.
+static void useDrawableSize() {
+  int width = 0, height = 0;
+  platformDrawableSize(&width, &height);
+  if (width > 0 && height > 0) {
+    windowWidth = width;
+    windowHeight = height;
+  }
+}
+
 static bool openWindow(const PlatformMode& mode, int fullscreenChoice, int depthBits,
                        const char* title, int x, int y, bool multisample) {
   PlatformWindowDesc desc{};
@@ -51,6 +62,7 @@ bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int
   windowWidth = mode.width;
   windowHeight = mode.height;
   if (!openWindow(mode, fullscreenChoice, depthBits, title, x, y, false)) return false;
+  useDrawableSize();
   platformShowCursor(!fullscreenChoice);
   return true;
 }
@@ -68,6 +80,7 @@ bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title,
       vornFatal("Did not find any suitable pixelformats with multisampling, try without FSAA");
     return false;
   }
+  useDrawableSize();
   // A driver may hand out fewer samples than asked for; fewer than 4 is no 4x format.
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES_ARB, &samples);
@@ -77,6 +90,14 @@ bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title,
 }
 
 void vornSwap() { platformSwap(); }
+
+void vornApplyVsyncChoice(bool vsync) {
+  // Waiting is a courtesy to the machine (no busy GPU at hundreds of frames a second); the song
+  // sets the pace either way, so a driver that refuses only costs that courtesy.
+  if (!platformSetVsync(vsync))
+    std::fprintf(stderr, "vorn: the display cannot %s for its refresh (%s); playing on\n",
+                 vsync ? "wait" : "stop waiting", platformError());
+}
 
 void vornCloseDisplay() {
   bool restored = platformCloseWindow();

@@ -2,7 +2,9 @@
 //
 // The mode is display 0's mode number `displayMode`; a window may also have any size chosen on
 // the command line (`displayMode` -1, size in windowWidth x windowHeight). Either way the window's
-// client area is the mode's size, and full screen switches the display to that mode.
+// client area is the mode's size, and full screen switches the display to that mode. On a
+// high-DPI desktop windowWidth x windowHeight become the drawable's size in pixels, which the
+// picture fills.
 #pragma once
 
 // Opens the first display; false on any failure (what was created is left for vornCloseDisplay).
@@ -12,5 +14,8 @@ bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int
 // FSAA.
 bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y);
 void vornSwap();
+// Live play: swaps wait for the display's refresh unless vsync is false (--no-vsync). A driver
+// that refuses gets one line on stderr and play goes on. Offline modes never call this.
+void vornApplyVsyncChoice(bool vsync);
 // The orderly close: context, window, cursor, display mode. Safe to call with nothing open.
 void vornCloseDisplay();

@@ -33,11 +33,11 @@ void vornSetup() {
 
   if (!vornOpenDisplay(fullscreen, 16, "VORN", 0, 0))
     vornFatal("Error occured while creating a window!");
-  renderTexWidth = vornPow2Ceil(windowWidth);
-  renderTexHeight = vornPow2Ceil(static_cast<int>(windowHeight * viewFraction));
+  vornSetRenderTextureSize();
 
   vornCheckExtensions();  // may replace the display by the multisampled one
   vornCheckVisual();
+  vornApplyVsyncChoice(!vornOptions.noVsync);  // on the display that stays
 
   // Two spare transparent textures: nothing draws with them, but each is a loading step, so
   // the bar already counts 2 when the precalc begins.

@@ -104,6 +104,10 @@ void vornParseOptions(int argc, const char* const* argv) {
   app.add_flag("--loop", o.loop, "Loop the music; the program then ends only on request")
       ->group(choices);
   app.add_flag("--no-fsaa", o.noFsaa, "No full-scene antialiasing")->group(choices);
+  // Not a dialog choice: it applies with the dialog too, so it stays out of that group.
+  app.add_flag("--no-vsync", o.noVsync,
+               "Live play does not wait for the display's refresh (by default it does, "
+               "adaptively where the driver can; offline rendering never waits)");
 
   app.add_option("--data", o.dataDir,
                  "Folder of the data files (default: ./data, else data/ beside the program)")

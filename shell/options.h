@@ -17,6 +17,7 @@ struct VornOptions {
   float aspect = 4.0f / 3.0f;  // 1.3333334, 1.6 or 1.7777778
   bool loop = false;
   bool noFsaa = false;
+  bool noVsync = false;  // live play: swaps do not wait for the display's refresh (dialog or not)
 
   std::string dataDir;  // empty: ./data if it is a folder, else data/ beside the program
   bool startGiven = false;

@@ -1,7 +1,8 @@
 // Full-view sprites and the film-grain overlay.
 //
 // A sprite is one quad over the current view; the texture matrix does the panning, zooming,
-// mirroring and rotating, so no geometry is built per call. The viewport follows activeTarget,
+// mirroring and rotating, so no geometry is built per call. On a render target the coordinates
+// are relative to the picture the target holds (see composedShareS), whatever its size. The viewport follows activeTarget,
 // so the same call fills a render target's region or the letterboxed window.
 #include "engine/particles/particles.h"
 #include "platform/gl.h"
@@ -12,6 +13,14 @@ Texture* grainTexture = nullptr;
 
 namespace {
 constexpr DrawFlags flagAlphaBlend = 0x2000;
+
+// Sprite coordinates address a render target as if its picture filled 0.625 x 0.703125 of the
+// texture: the share of a 640 x 360 picture in 1024 x 512 texels, for which the production's
+// layer windows were composed (as are 1280 x 720 in 2048 x 1024 and 160 x 90 in 256 x 128).
+// A picture that fills another share (1920 x 1080 fills 0.9375 x 0.52734375 of 2048 x 2048) is
+// scaled to it first, so every picture size shows the same part of the target. At the composed
+// share the scale is exactly 1 and the frame is unchanged to the bit.
+constexpr float composedShareS = 0.625f, composedShareT = 0.703125f;
 
 void spriteQuad(const Texture* texture, float offsetU, float offsetV, float zoom, float scaleU,
                 float scaleV, float rotation, const float colour[4], DrawFlags flags) {
@@ -24,6 +33,8 @@ void spriteQuad(const Texture* texture, float offsetU, float offsetV, float zoom
   if (rotation != 0.0f) glScalef(1.0f, 1.3333334f, 1.0f);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
+  if (texture->renderTarget)
+    glScalef(texture->scaleS / composedShareS, texture->scaleT / composedShareT, 1.0f);
   glTranslatef(offsetU, offsetV, 0.0f);
   glTranslatef(0.5f, 0.5f, 0.0f);
   glScalef(scaleU / zoom, scaleV / zoom, 1.0f);

@@ -2,10 +2,43 @@
 // frame buffer, one window-sized target or a pyramid of halving levels.
 #include <cstdlib>
 
+#include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
 #include "engine/textures/texture_internal.h"
 #include "platform/gl.h"
+#include "shell/errors.h"
 #include "shell/shell.h"
+
+int vornRenderTextureSide(int pixels) {
+  if (pixels == 1) return 1;  // vornPow2Ceil starts at 2
+  return vornPow2Ceil(pixels);
+}
+
+void vornSetRenderTextureSize() {
+  const int pictureWidth = windowWidth;
+  const int pictureHeight = static_cast<int>(windowHeight * viewFraction);
+  if (pictureWidth < 1 || pictureHeight < 1)
+    vornFatalf("The picture of %dx%d pixels is empty: the display is too small", pictureWidth,
+               pictureHeight);
+  renderTexWidth = vornRenderTextureSide(pictureWidth);
+  renderTexHeight = vornRenderTextureSide(pictureHeight);
+  // Past the driver's limits a texture or a viewport is refused or silently cut, and the
+  // picture would come out black or wrong: say so before anything is drawn.
+  GLint maxTexture = 0, maxViewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+  if (renderTexWidth == 0 || renderTexHeight == 0 || renderTexWidth > maxTexture ||
+      renderTexHeight > maxTexture)
+    vornFatalf(
+        "The picture of %dx%d pixels is larger than this graphics driver's textures allow "
+        "(GL_MAX_TEXTURE_SIZE %d: at most %d pixels a side): choose a smaller display size",
+        pictureWidth, pictureHeight, maxTexture, maxTexture);
+  if (windowWidth > maxViewport[0] || windowHeight > maxViewport[1])
+    vornFatalf(
+        "The display of %dx%d pixels is larger than this graphics driver can draw into, at most "
+        "%dx%d (GL_MAX_VIEWPORT_DIMS): choose a smaller display size",
+        windowWidth, windowHeight, maxViewport[0], maxViewport[1]);
+}
 
 Texture* vornCreateRenderTarget() {
   GLenum format = vornTargetFormat();
@@ -19,6 +52,7 @@ Texture* vornCreateRenderTarget() {
   t->scaleS = static_cast<float>(windowWidth) / W;
   t->scaleT = (windowHeight * viewFraction) / H;
   t->scaleR = 1.0f;
+  t->renderTarget = true;
   glBindTexture(GL_TEXTURE_2D, t->id);
   glTexImage2D(GL_TEXTURE_2D, 0, format, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
   vornLoadingStep();
@@ -36,8 +70,11 @@ TargetChain* vornCreateTargetChain() {
   // Every level shows the same share of its own texture, taken from the level-0 size.
   float scaleS = static_cast<float>(windowWidth) / renderTexWidth;
   float scaleT = (windowHeight * viewFraction) / renderTexHeight;
+  // A level ends the chain when its picture would be less than one pixel either way: such a
+  // level (a texture 0 texels high on very wide pictures, say) would hold nothing.
   int k = 0;
-  while (w + h > 5 && k < 16) {
+  while (w + h > 5 && k < 16 && static_cast<int>(w * scaleS) >= 1 &&
+         static_cast<int>(h * scaleT) >= 1) {
     Texture* t = &chain->levels[k];
     glGenTextures(1, &t->id);
     t->width = w;
@@ -46,6 +83,7 @@ TargetChain* vornCreateTargetChain() {
     t->scaleS = scaleS;
     t->scaleT = scaleT;
     t->scaleR = 1.0f;
+    t->renderTarget = true;
     glBindTexture(GL_TEXTURE_2D, t->id);
     glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
     ++k;

@@ -14,6 +14,8 @@ struct Texture {
   float scaleS, scaleT, scaleR;  // loaded into the texture matrix when bound on its own
   int width, height;             // level-0 size in texels
   DrawFlags flags;               // the texture's own bits, ORed into the caller's at bind time
+  // A render target: scaleS x scaleT is then the share of the texture its picture fills.
+  bool renderTarget;
 };
 
 struct TargetChain {
@@ -26,8 +28,13 @@ constexpr DrawFlags textureFlagMask = 0x08000020u;
 // ---- records and creation --------------------------------------------------------------
 unsigned vornTargetFormat();  // GL_RGBA8 with 32 frame-buffer bits, else GL_RGB8
 void vornBuildMipmaps(int width, int height, uint8_t* rgba);  // into the bound texture
+// renderTexWidth x renderTexHeight for the picture (windowWidth x windowHeight x viewFraction):
+// each side the next power of two. A picture the driver's texture or viewport limits cannot hold
+// is a fatal error naming the size and the limit.
+void vornSetRenderTextureSize();
+int vornRenderTextureSide(int pixels);  // 1 -> 1, else vornPow2Ceil; 0 when out of range
 Texture* vornCreateRenderTarget();
-TargetChain* vornCreateTargetChain();
+TargetChain* vornCreateTargetChain();  // levels while their picture is at least 1x1 pixel
 
 // Row helpers shared with the filters (single precision throughout).
 float vornSinc(float x);
