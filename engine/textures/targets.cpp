@@ -72,9 +72,10 @@ TargetChain* vornCreateTargetChain() {
   float scaleT = (windowHeight * viewFraction) / renderTexHeight;
   // A level ends the chain when its picture would be less than one pixel either way: such a
   // level (a texture 0 texels high on very wide pictures, say) would hold nothing.
+  // Level 0 holds the picture whatever its size.
   int k = 0;
-  while (w + h > 5 && k < 16 && static_cast<int>(w * scaleS) >= 1 &&
-         static_cast<int>(h * scaleT) >= 1) {
+  while (k < 16 && (k == 0 || (w + h > 5 && static_cast<int>(w * scaleS) >= 1 &&
+                               static_cast<int>(h * scaleT) >= 1))) {
     Texture* t = &chain->levels[k];
     glGenTextures(1, &t->id);
     t->width = w;

@@ -19,9 +19,9 @@ static void setupAndCheck(int mode) {
   platformCloseWindow();
   const char* args1024[] = {"vorn", "--no-dialog", "--windowed", "--mode", "1024x768"};
   const char* args400[] = {"vorn", "--no-dialog", "--windowed", "--mode", "400x300",
-                           "--aspect", "16:10", "--no-fsaa"};
+                           "--aspect", "16:10", "--no-fsaa", "--no-vsync"};
   if (mode == 1024) vornParseOptions(5, args1024);
-  else vornParseOptions(8, args400);
+  else vornParseOptions(9, args400);
   loadingSteps = 0;
   vornSetup();
   if (loadingSteps != 2) std::exit(10);
@@ -31,11 +31,14 @@ static void setupAndCheck(int mode) {
     if (windowWidth != 1024 || windowHeight != 768) std::exit(12);
     if (renderTexWidth != 1024 || renderTexHeight != 1024) std::exit(13);
     if (fsaaEnabled != 1) std::exit(14);
+    // Live play waits for the refresh by default (every swap, or adaptively).
+    if (platformSwapInterval() == 0) std::exit(15);
   } else {
     // 300 x 0.90000004 = 270 rows of picture
     if (windowWidth != 400 || windowHeight != 300) std::exit(12);
     if (renderTexWidth != 512 || renderTexHeight != 512) std::exit(13);
     if (fsaaEnabled != 0) std::exit(14);
+    if (platformSwapInterval() != 0) std::exit(15);  // --no-vsync
   }
   vornCloseDisplay();
   std::exit(0);

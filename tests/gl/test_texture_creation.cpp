@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/render/vecmath.h"
@@ -232,6 +233,7 @@ TEST_F(TextureCreation, RenderTargetAndChainFor640x480) {
   EXPECT_EQ(t->scaleT, 0.703125f);
   EXPECT_EQ(t->scaleR, 1.0f);
   EXPECT_EQ(t->flags, 0x22u);
+  EXPECT_TRUE(t->renderTarget);
   ASSERT_EQ(levelSizes(t->id).size(), 1u);
   GLint format = 0;
   glBindTexture(GL_TEXTURE_2D, t->id);
@@ -304,4 +306,80 @@ TEST_F(TextureCreation, MipmapsBeyondTheScratchPoolAreFatal) {
   glBindTexture(GL_TEXTURE_2D, id);
   vornBuildMipmaps(64, 64, rgba.data());
   EXPECT_EQ(tempmalloc(0), mark) << "scratch memory is given back";
+}
+
+// Every chain level is at least 1 x 1 texels and holds at least one pixel of the picture each
+// way, at any picture size: very wide or very tall pictures end their chain early instead of
+// making levels 0 texels high (2000x100 and 4000x240 once did). The sizes the production was
+// composed for keep their levels.
+TEST_F(TextureCreation, ChainLevelsNeverDegenerate) {
+  struct Case {
+    int width, height;
+    float fraction;
+    int levels;  // -1: any
+  } cases[] = {
+      {640, 480, 0.75f, 9},     {1280, 720, 1.0f, 10},  {160, 90, 1.0f, 7},
+      {2000, 100, 1.0f, -1},    {4000, 240, 0.75f, -1}, {100, 2000, 1.0f, -1},
+      {1366, 768, 1.0f, -1},    {1920, 1200, 0.90000004f, -1}, {16, 16, 0.75f, -1},
+      {3, 1, 1.0f, 1},
+  };
+  const int savedW = windowWidth, savedH = windowHeight;
+  const float savedFraction = viewFraction;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    windowWidth = c.width;
+    windowHeight = c.height;
+    viewFraction = c.fraction;
+    vornSetRenderTextureSize();
+    TargetChain* chain = vornCreateTargetChain();
+    ASSERT_GE(chain->count, 1);
+    if (c.levels >= 0) {
+      EXPECT_EQ(chain->count, c.levels);
+    }
+    for (int k = 0; k < chain->count; ++k) {
+      const Texture& level = chain->levels[k];
+      EXPECT_EQ(level.width, renderTexWidth >> k) << k;
+      EXPECT_EQ(level.height, renderTexHeight >> k) << k;
+      EXPECT_GE(level.width, 1) << k;
+      EXPECT_GE(level.height, 1) << k;
+      EXPECT_GE(static_cast<int>(level.width * level.scaleS), 1) << k;
+      EXPECT_GE(static_cast<int>(level.height * level.scaleT), 1) << k;
+      EXPECT_TRUE(level.renderTarget);
+      std::vector<LevelSize> sizes = levelSizes(level.id);
+      ASSERT_EQ(sizes.size(), 1u) << k;
+      EXPECT_EQ(sizes[0].width, level.width) << k;
+      EXPECT_EQ(sizes[0].height, level.height) << k;
+    }
+  }
+  windowWidth = savedW;
+  windowHeight = savedH;
+  viewFraction = savedFraction;
+}
+
+// A picture the driver's textures cannot hold ends the program with a text that names the size
+// and the limit, before anything is drawn; one pixel less a side is fine.
+TEST_F(TextureCreation, PictureBeyondTheTextureLimitIsFatal) {
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  ASSERT_GT(limit, 0);
+  windowWidth = limit;
+  windowHeight = 64;
+  viewFraction = 1.0f;
+  vornSetRenderTextureSize();
+  EXPECT_EQ(renderTexWidth, limit);
+  EXPECT_EQ(renderTexHeight, 64);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string text = "The picture of " + std::to_string(limit + 1) +
+                           "x64 pixels is larger than .*GL_MAX_TEXTURE_SIZE " +
+                           std::to_string(limit);
+  EXPECT_EXIT(
+      {
+        vornTestGLContext();
+        windowWidth = limit + 1;
+        windowHeight = 64;
+        viewFraction = 1.0f;
+        vornSetRenderTextureSize();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), text);
 }

@@ -80,12 +80,13 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_EQ(vornOptions.modeWidth, 640);
   EXPECT_EQ(vornOptions.modeHeight, 480);
   EXPECT_EQ(vornOptions.aspect, 4.0f / 3.0f);
-  EXPECT_FALSE(vornOptions.loop || vornOptions.noFsaa || vornOptions.startGiven);
+  EXPECT_FALSE(vornOptions.loop || vornOptions.noFsaa || vornOptions.noVsync ||
+               vornOptions.startGiven);
 
   parse({"--no-dialog", "--windowed", "--mode", "800x600", "--aspect", "16:10", "--loop",
-         "--no-fsaa", "--data", "/tmp/d", "--start", "2p"});
+         "--no-fsaa", "--no-vsync", "--data", "/tmp/d", "--start", "2p"});
   EXPECT_TRUE(vornOptions.noDialog && vornOptions.windowed && vornOptions.loop &&
-              vornOptions.noFsaa && vornOptions.startGiven);
+              vornOptions.noFsaa && vornOptions.noVsync && vornOptions.startGiven);
   EXPECT_EQ(vornOptions.modeWidth, 800);
   EXPECT_EQ(vornOptions.modeHeight, 600);
   EXPECT_EQ(vornOptions.aspect, 1.6f);
@@ -142,7 +143,7 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
   while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) help.append(buffer, n);
   fclose(f);
   for (const char* option :
-       {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--data DIR",
+       {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--no-vsync", "--data DIR",
         "--start T", "--frame T", "--out F", "--size WxH", "--fps N", "--capture OUT",
         "--duration S", "--contact-sheet F", "--timedemo", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
