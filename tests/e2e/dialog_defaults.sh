@@ -11,13 +11,15 @@ shot="$OUT/dialog.png"
 import -window root "$shot" || fail "no screenshot"
 echo "dialog screenshot: $shot"
 
-# The picture is drawn 1:1 at (2, 2) below our 18-pixel caption: it must be the BMP's pixels.
+# The picture is drawn 1:1, centred, 2 pixels below our 18-pixel caption: it must be the BMP's
+# pixels.
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
-convert "$shot" -crop "320x160+$((X + 2))+$((Y + 20))" +repage "$OUT/dialog-picture.png"
+convert "$shot" -crop "${WIDTH}x252+$X+$Y" +repage "$OUT/dialog-window.png"
+convert "$shot" -crop "320x160+$((X + (WIDTH - 320) / 2))+$((Y + 20))" +repage "$OUT/dialog-picture.png"
 differing=$(compare -metric AE "$OUT/dialog-picture.png" "$VORN_SOURCE_DIR/resources/dialog.bmp" null: 2>&1)
 [ "${differing%% *}" = 0 ] || fail "the dialog's picture differs from resources/dialog.bmp in $differing pixels"
 # Controls below it: list frames, text and ticks are drawn (not a blank area).
-[ "$(region_max "$shot" "324x60+$X+$((Y + 185))")" -gt 150 ] || fail "nothing drawn below the picture"
+[ "$(region_max "$shot" "${WIDTH}x60+$X+$((Y + 185))")" -gt 150 ] || fail "nothing drawn below the picture"
 
 xdotool key Return
 display=$(wait_window '^VORN \(FSAA\)$' 180) || fail "no display titled \"VORN (FSAA)\" after Enter"

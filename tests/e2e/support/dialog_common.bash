@@ -79,7 +79,10 @@ wait_dialog() {
   local id size
   id=$(wait_window '^VORN$' 60) || fail "the setup dialog did not show"
   size=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-  [ "$size" = "324x252" ] || fail "dialog window is $size, expected 324x252"
+  # The template's 324x252, widened to the texts of the mode list and the controls.
+  local width=${size%x*} height=${size#*x}
+  [ "$height" = 252 ] && [ "$width" -ge 324 ] 2>/dev/null ||
+    fail "dialog window is $size, expected 252 high and at least 324 wide"
   sleep 0.5  # the first frames
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   echo "$id"
