@@ -80,19 +80,22 @@ void computeLayout(const PlatformDialogView& view) {
   // its scroll bar, which comes and goes with the number of modes.
   const float listInside = 2.0f * style.FramePadding.x + kMargin;
   float& modeW = layout.size[dialogModeList].x;
-  modeW = std::max(modeW, widestText(view.modeTexts, view.modeCount) + listInside + style.ScrollbarSize);
+  modeW = std::max(modeW, widestText(view.modeTexts, view.modeCount) + listInside +
+                              style.ScrollbarSize);
   float& aspectW = layout.size[dialogAspectList].x;
   aspectW = std::max(aspectW, widestText(view.aspectTexts, view.aspectCount) + listInside);
   // A check box is its box, a spacing, then the label; all three share one column.
   const float box = ImGui::GetFontSize() + 2.0f;  // drawn with a frame padding of 1
   float checkW = 0.0f;
   for (PlatformDialogControl c : {dialogFullscrBox, dialogLoopBox, dialogFsaaBox})
-    checkW = std::max(checkW, std::max(layout.size[c].x, box + style.ItemInnerSpacing.x +
-                                                       ImGui::CalcTextSize(kCaptions[c]).x + kMargin));
+    checkW = std::max(checkW, std::max(layout.size[c].x,
+                                       box + style.ItemInnerSpacing.x +
+                                           ImGui::CalcTextSize(kCaptions[c]).x + kMargin));
   float buttonW = 0.0f;
   for (PlatformDialogControl c : {dialogExitButton, dialogRunButton})
-    buttonW = std::max(buttonW, std::max(layout.size[c].x, ImGui::CalcTextSize(kCaptions[c]).x +
-                                                         2.0f * style.FramePadding.x + kMargin));
+    buttonW = std::max(buttonW, std::max(layout.size[c].x,
+                                         ImGui::CalcTextSize(kCaptions[c]).x +
+                                             2.0f * style.FramePadding.x + kMargin));
   const float aspectX = modeW + kGap, checkX = aspectX + aspectW + kGap,
               buttonX = checkX + checkW + kGap;
   layout.pos[dialogAspectList].x = aspectX;
@@ -120,7 +123,8 @@ PlatformDialogTextFit fits[kMaxFits];
 int fitCount = 0;
 
 void recordFit(PlatformDialogControl c, const char* text, float room) {
-  if (fitCount < kMaxFits) fits[fitCount++] = PlatformDialogTextFit{c, text, ImGui::CalcTextSize(text).x, room};
+  if (fitCount < kMaxFits)
+    fits[fitCount++] = PlatformDialogTextFit{c, text, ImGui::CalcTextSize(text).x, room};
 }
 
 // ---- window -------------------------------------------------------------------------------

@@ -74,7 +74,8 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
 
   // High-DPI desktops give the window a drawable of more pixels than its size: the picture fills
   // the drawable (platformDrawableSize).
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
+                 (desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
   int x = desc.fullscreen ? 0 : desc.x, y = desc.fullscreen ? 0 : desc.y;
   window = SDL_CreateWindow(desc.title, x, y, desc.width, desc.height, flags);

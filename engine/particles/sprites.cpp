@@ -2,8 +2,9 @@
 //
 // A sprite is one quad over the current view; the texture matrix does the panning, zooming,
 // mirroring and rotating, so no geometry is built per call. On a render target the coordinates
-// are relative to the picture the target holds (see composedShareS), whatever its size. The viewport follows activeTarget,
-// so the same call fills a render target's region or the letterboxed window.
+// are relative to the picture the target holds (see composedShareS), whatever its size. The
+// viewport follows activeTarget, so the same call fills a render target's region or the
+// letterboxed window.
 #include "engine/particles/particles.h"
 #include "platform/gl.h"
 #include "shell/shell.h"

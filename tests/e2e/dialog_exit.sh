@@ -23,8 +23,10 @@ exit_and_watch() {
 
 start_vorn click
 dialog=$(wait_dialog)
-# "Exit" sits at (182, 123) dialog units: 273 x 200 px below the 18-px caption, 51 x 24 px.
-xdotool mousemove --window "$dialog" 298 230 click 1
+# "Exit" ends the row of controls at the window's right edge, 123 dialog units down (200 px
+# below the 18-px caption), 51 x 24 px.
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove --window "$dialog" $((WIDTH - 25)) 230 click 1
 exit_and_watch "$dialog"
 
 start_vorn keys

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Unticking "Fullscr" gives a window of the mode's size, and the aspect chosen reaches the
+# Unticking "Fullscreen" gives a window of the mode's size, and the aspect chosen reaches the
 # viewport: with "4:3" the 16:9 picture is letterboxed (black rows above and below), with
 # "16:9" it fills the whole height.
 source "$(dirname "$0")/support/dialog_common.bash"
 dialog_e2e_begin 1024x768x24 "$@"
 
 # run_windowed LABEL ASPECT_DOWNS: Down selects 1024x768 in the mode list; Tab, the aspect list
-# (Down ASPECT_DOWNS times); Tab, "Fullscr": untick; Enter: Run. Leaves the screenshot of a
+# (Down ASPECT_DOWNS times); Tab, "Fullscreen": untick; Enter: Run. Leaves the screenshot of a
 # playing frame in $shot.
 run_windowed() {
   local label=$1 downs=$2 keys=(Down Tab) i

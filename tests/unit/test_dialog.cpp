@@ -196,7 +196,7 @@ TEST(DialogKeys, ArrowsMoveInTheFocusedListOnly) {
   vornDialogInput(&s, key(dialogKeyDown));
   EXPECT_EQ(s.aspectSelected, 2);
   EXPECT_EQ(s.modeSelected, 2);
-  vornDialogInput(&s, key(dialogKeyTab));  // "Fullscr": arrows change nothing
+  vornDialogInput(&s, key(dialogKeyTab));  // "Fullscreen": arrows change nothing
   vornDialogInput(&s, key(dialogKeyUp));
   EXPECT_EQ(s.aspectSelected, 2);
   EXPECT_EQ(s.fullscrTicked, 1);
@@ -207,7 +207,7 @@ TEST(DialogKeys, SpaceTogglesOrPressesAndEnterRuns) {
   EXPECT_EQ(vornDialogInput(&s, key(dialogKeySpace)), dialogGoesOn);  // in a list: nothing
   EXPECT_EQ(s.modeSelected, 0);
   vornDialogInput(&s, key(dialogKeyTab));
-  vornDialogInput(&s, key(dialogKeyTab));  // "Fullscr"
+  vornDialogInput(&s, key(dialogKeyTab));  // "Fullscreen"
   vornDialogInput(&s, key(dialogKeySpace));
   EXPECT_EQ(s.fullscrTicked, 0);
   vornDialogInput(&s, key(dialogKeyTab));  // "Loop"
