@@ -36,7 +36,7 @@ done
 [ "$sizes" -ge 5 ] || fail "only $sizes icon sizes"
 [ -f "$prefix/share/icons/hicolor/48x48/apps/vorn.png" ] || fail "no 48x48 icon"
 # Drawn, not blank: the middle is bright, the corners transparent.
-convert "$prefix/share/icons/hicolor/64x64/apps/vorn.png" -format '%[fx:p{32,32}.r+p{32,32}.g] %[fx:p{0,0}.a]' info: \
+convert "$prefix/share/icons/hicolor/64x64/apps/vorn.png" -format '%[fx:p{32,32}.r+p{32,32}.g] %[fx:p{0,0}.a]\n' info: \
   >"$out/pixels.txt"
 read -r middle corner <"$out/pixels.txt"
 awk -v m="$middle" -v c="$corner" 'BEGIN { exit !(m > 1.0 && c == 0) }' ||
