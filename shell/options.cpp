@@ -110,7 +110,8 @@ void vornParseOptions(int argc, const char* const* argv) {
                "adaptively where the driver can; offline rendering never waits)");
 
   app.add_option("--data", o.dataDir,
-                 "Folder of the data files (default: ./data, else data/ beside the program)")
+                 "Folder of the data files (default: $VORN_DATA, else ./data, else data/ "
+                 "beside the program, else ../share/vorn from the program's folder)")
       ->type_name("DIR");
   app.add_option("--start", start,
                  "Start playing at song position T: seconds (12.5) or patterns (2p)")
@@ -263,21 +264,46 @@ static bool isFolder(const char* path) {
   return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
 }
 
+// The folder holding the running program (symbolic links resolved), "" if unknown.
+static std::string programFolder() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = 0;
+  const char* slash = std::strrchr(exe, '/');
+  return slash ? std::string(exe, slash - exe) : "";
+}
+
+// The search order: --data DIR, then $VORN_DATA (both used as given, so that a wrong one is
+// named in the error), then ./data (a checkout), then data/ beside the program (a build
+// folder), then share/vorn/ beside the program's folder (bin/../share/vorn: an installed copy
+// under any prefix). When none is a folder, "data" keeps the error texts plain and a note
+// says where the program looked.
 const char* vornDataDir() {
   if (dataDirInUse.empty()) {
+    const char* fromEnvironment = std::getenv("VORN_DATA");
     if (!vornOptions.dataDir.empty()) {
       dataDirInUse = vornOptions.dataDir;
+    } else if (fromEnvironment && *fromEnvironment) {
+      dataDirInUse = fromEnvironment;
     } else if (isFolder("data")) {
       dataDirInUse = "data";
     } else {
-      // data/ beside the program; if that is missing too, "data" keeps the error texts plain.
-      char exe[PATH_MAX];
-      ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-      dataDirInUse = "data";
-      if (n > 0) {
-        exe[n] = 0;
-        std::string beside = std::string(exe, std::strrchr(exe, '/') - exe) + "/data";
-        if (isFolder(beside.c_str())) dataDirInUse = beside;
+      std::string folder = programFolder();
+      std::string beside = folder + "/data";
+      std::string prefix = folder.substr(0, folder.rfind('/'));  // "/usr/bin" -> "/usr"
+      std::string shared = prefix + "/share/vorn";
+      if (!folder.empty() && isFolder(beside.c_str())) {
+        dataDirInUse = beside;
+      } else if (!folder.empty() && isFolder(shared.c_str())) {
+        dataDirInUse = shared;
+      } else {
+        dataDirInUse = "data";
+        std::fprintf(stderr,
+                     "vorn: no data folder found: looked in ./data, %s and %s "
+                     "(give one with --data DIR or VORN_DATA)\n",
+                     folder.empty() ? "data/ beside the program" : beside.c_str(),
+                     folder.empty() ? "share/vorn/ beside its folder" : shared.c_str());
       }
     }
     while (dataDirInUse.size() > 1 && dataDirInUse.back() == '/') dataDirInUse.pop_back();

@@ -19,7 +19,7 @@ struct VornOptions {
   bool noFsaa = false;
   bool noVsync = false;  // live play: swaps do not wait for the display's refresh (dialog or not)
 
-  std::string dataDir;  // empty: ./data if it is a folder, else data/ beside the program
+  std::string dataDir;  // empty: $VORN_DATA, ./data, data/ beside the program, ../share/vorn
   bool startGiven = false;
   VornSongPosition start;
 
@@ -59,5 +59,6 @@ float vornViewFractionFor(float aspect);
 // A data file's path: "data/x.jpg" becomes DIR/x.jpg for the data folder in use; other paths
 // are returned unchanged. The text stays valid for the next 7 calls.
 const char* vornDataPath(const char* relative);
-// The data folder in use (resolved once, on first use).
+// The data folder in use (resolved once, on first use): --data, $VORN_DATA, ./data, data/
+// beside the program, share/vorn/ beside the program's folder.
 const char* vornDataDir();
