@@ -708,7 +708,7 @@ int offlineRunJobs(const OfflineRequest& request) {
   // One bar for all shards; the children's other lines pass through, named.
   const double started = wallSeconds();
   double lastDrawn = -1.0;
-  bool barShown = false, stopping = false;
+  bool barShown = false, barFinished = false, stopping = false;
   int failed = -1;
   char what[32];
   std::snprintf(what, sizeof what, "capture, %d jobs", jobs);
@@ -753,7 +753,8 @@ int offlineRunJobs(const OfflineRequest& request) {
           continue;
         }
         if (line.compare(0, 6, "VORN: ") == 0) line.erase(0, 6);
-        if (line.empty()) continue;
+        // A stopped shard's account of its segment is the parent's to give, for the whole.
+        if (line.empty() || (signalNumber && line.compare(0, 13, "interrupted: ") == 0)) continue;
         std::fprintf(stderr, "%svorn: shard %zu/%d: %s\n", barShown ? "\n" : "",
                      owners[p], jobs, line.c_str());
         barShown = false;
@@ -773,9 +774,10 @@ int offlineRunJobs(const OfflineRequest& request) {
       done += child.done;
       total += std::max<int64_t>(child.total, 0);
     }
-    if (known && !stopping && failed < 0) {
+    if (known && !stopping && failed < 0 && !barFinished) {
       drawBar(what, done, total, started, &lastDrawn);
       barShown = done < total;
+      barFinished = done >= total;
     }
   }
   if (barShown) std::fprintf(stderr, "\n");
