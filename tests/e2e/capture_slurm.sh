@@ -103,6 +103,8 @@ diff -r "$out/ref" "$out/slurm" >/dev/null || fail "the Slurm capture differs fr
 for _ in $(seq 1 50); do [ -n "$(scontrol show job 2>/dev/null)" ] && break; sleep 0.1; done
 jobs=$(scontrol -o show job | grep -o 'JobName=vorn-[a-z]*\|JobState=[A-Z]*' | paste -d' ' - - | sort | uniq -c)
 echo "$jobs"
+scontrol -o show job | grep -o 'JobName=vorn-[a-z]*\|SubmitTime=[^ ]*\|StartTime=[^ ]*\|EndTime=[^ ]*' |
+  paste -d' ' - - - - | sed 's/^/  /'
 echo "$jobs" | grep -q '4 JobName=vorn-shards JobState=COMPLETED' || fail "not four completed shard tasks"
 echo "$jobs" | grep -q '1 JobName=vorn-join JobState=COMPLETED' || fail "no completed join"
 echo "capture-slurm: ok (4 shards and the join in $took ms)"
