@@ -310,11 +310,9 @@ int offlineRunShard(const OfflineRequest& request) {
   int64_t captureFirst = 0, captureCount = 0;
   offlineFrameRange(request, fps, &captureFirst, &captureCount);
   if (captureCount == 0) vornUsageError("--capture: the range holds no frame");
-  // Balanced, contiguous ranges: shard i holds [count * i / n, count * (i + 1) / n), so that
-  // sizes differ by at most one and the shards cover the capture exactly once.
   const int n = request.shardCount, i = request.shardIndex;
-  const int64_t first = captureFirst + captureCount * i / n;
-  const int64_t end = captureFirst + captureCount * (i + 1) / n;
+  int64_t first = 0, end = 0;
+  offlineShardRange(captureFirst, captureCount, i, n, &first, &end);
   const std::string segment = withoutTrailingSlashes(request.out);
   struct stat s;
   if (stat(segment.c_str(), &s) == 0 && !S_ISDIR(s.st_mode))
