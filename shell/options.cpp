@@ -144,7 +144,7 @@ void vornParseOptions(int argc, const char* const* argv) {
   app.add_option("--join", o.join,
                  "Check the segments of all N shards (every range once, the same options and "
                  "data) and encode them once with the song into OUT, as --capture does")
-      ->type_name("OUT SEGMENT...")
+      ->type_name("OUT SEGMENT")
       ->expected(1, -1)
       ->group(shards);
   app.add_option("--jobs", o.jobs,

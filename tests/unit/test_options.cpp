@@ -162,7 +162,7 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
   for (const char* option :
        {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--data DIR",
         "--start T", "--frame T", "--out F", "--size WxH", "--fps N", "--capture OUT",
-        "--duration S", "--contact-sheet F", "--timedemo", "--shard I/N", "--join OUT SEGMENT...",
+        "--duration S", "--contact-sheet F", "--timedemo", "--shard I/N", "--join OUT SEGMENT ...",
         "--jobs N", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EXIT(
