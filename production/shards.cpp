@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,19 +64,25 @@ std::string finishDigest(sha256_ctx* context) {
 bool digestFile(sha256_ctx* context, const std::string& path, const std::string& name) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  std::vector<uint8_t> bytes;
-  uint8_t block[1 << 16];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  if (!ok) return false;
+  struct stat s;
+  if (fstat(fileno(file), &s) != 0 || !S_ISREG(s.st_mode)) {
+    std::fclose(file);
+    return false;
+  }
   char header[64];
-  int length = std::snprintf(header, sizeof header, "%zu:", bytes.size());
+  int length = std::snprintf(header, sizeof header, "%lld:", static_cast<long long>(s.st_size));
   sha256_update(context, name.size() + 1, reinterpret_cast<const uint8_t*>(name.c_str()));
   sha256_update(context, static_cast<size_t>(length), reinterpret_cast<const uint8_t*>(header));
-  sha256_update(context, bytes.size(), bytes.data());
-  return true;
+  static uint8_t block[1 << 16];
+  size_t n;
+  long long read = 0;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
+    sha256_update(context, n, block);
+    read += static_cast<long long>(n);
+  }
+  bool ok = !std::ferror(file) && read == static_cast<long long>(s.st_size);
+  std::fclose(file);
+  return ok;
 }
 
 bool endsWith(const std::string& text, const char* end) {
@@ -686,7 +693,9 @@ int offlineRunJobs(const OfflineRequest& request) {
     pid_t pid = fork();
     if (pid < 0) vornFatalf("cannot start shard %d/%d: %s", i, jobs, std::strerror(errno));
     if (pid == 0) {
-      // In the parent's process group: a terminal's Ctrl+C reaches every shard at once.
+      // In the parent's process group: a terminal's Ctrl+C reaches every shard at once. A
+      // parent killed outright takes its shards with it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       setenv("LP_NUM_THREADS", lpThreads.c_str(), 1);
       setenv("VORN_PROGRESS", "lines", 1);
       dup2(fds[1], 2);

@@ -16,6 +16,11 @@ fail() {
   for f in "$state"/*.log "$out"/.slurm.slurm/*.log; do [ -f "$f" ] && { echo "--- $f" >&2; tail -20 "$f" >&2; }; done
   exit 1
 }
+# slurmd starts jobs as their users: a cluster of one machine needs root.
+if [ "$(id -u)" != 0 ]; then
+  echo "capture-slurm: skipped (the test cluster's daemons need root)"
+  exit 77
+fi
 for program in munged slurmctld slurmd sbatch; do
   command -v "$program" >/dev/null || PATH=$PATH:/usr/sbin
   command -v "$program" >/dev/null || { echo "FAIL: $program is missing (bash scripts/deps test)" >&2; exit 1; }
