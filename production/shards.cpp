@@ -289,12 +289,15 @@ void drawBar(const char* what, int64_t done, int64_t total, double started, doub
   char bar[width + 1];
   for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
   bar[width] = '\0';
-  double eta = done > 0 ? (now - started) * (total - done) / done : 0.0;
-  int etaSeconds = static_cast<int>(eta + 0.5);
-  std::fprintf(stderr, "\rvorn: %s [%s] %3d%% %lld/%lld frames, ETA %d:%02d ", what, bar,
+  // No estimate before the first frame: the start-up says nothing about the frames.
+  char eta[32] = "-:--";
+  if (done > 0) {
+    int seconds = static_cast<int>((now - started) * (total - done) / done + 0.5);
+    std::snprintf(eta, sizeof eta, "%d:%02d", seconds / 60, seconds % 60);
+  }
+  std::fprintf(stderr, "\rvorn: %s [%s] %3d%% %lld/%lld frames, ETA %s ", what, bar,
                total > 0 ? static_cast<int>(100 * done / total) : 100,
-               static_cast<long long>(done), static_cast<long long>(total), etaSeconds / 60,
-               etaSeconds % 60);
+               static_cast<long long>(done), static_cast<long long>(total), eta);
   if (done >= total) std::fprintf(stderr, "\n");
   std::fflush(stderr);
 }
