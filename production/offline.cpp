@@ -411,6 +411,7 @@ void makeDirectories(const std::string& path) {
 }
 
 int runCapture(const OfflineRequest& request) {
+  if (request.shardCount > 0) return offlineRunShard(request);
   const int fps = request.fps > 0 ? request.fps : 60;
   useGrid(fps);
   int64_t first = 0, count = 0;
@@ -440,7 +441,7 @@ int runCapture(const OfflineRequest& request) {
   Progress progress{"capture", count, wallSeconds()};
   std::vector<uint8_t> rgb;
   for (int64_t i = 0; i < count; ++i) {
-    if (interrupted()) {
+    if (interrupted() && !(offlineCaptureSource && i < offlineCaptureReady)) {
       if (toFolder)
         endInterrupted("%lld of %lld frames written to %s", static_cast<long long>(i),
                        static_cast<long long>(count), request.out.c_str());
@@ -459,9 +460,13 @@ int runCapture(const OfflineRequest& request) {
       std::remove(request.out.c_str());
       endInterrupted("%s removed", request.out.c_str());
     }
-    renderGridFrame(first + i);
-    readFrame(&rgb);
-    finishFrame();
+    if (offlineCaptureSource) {
+      offlineCaptureSource(i, &rgb);
+    } else {
+      renderGridFrame(first + i);
+      readFrame(&rgb);
+      finishFrame();
+    }
     if (toFolder) {
       char name[32];
       std::snprintf(name, sizeof name, "frame%06lld.png", static_cast<long long>(i));
@@ -598,7 +603,8 @@ int runTimedemo(const OfflineRequest& request) {
 }  // namespace
 
 bool vornOfflineRequested(const VornOptions& o) {
-  return o.frameGiven || !o.capture.empty() || !o.contactSheet.empty() || o.timedemo;
+  return o.frameGiven || !o.capture.empty() || !o.contactSheet.empty() || o.timedemo ||
+         !o.join.empty();
 }
 
 static int64_t samplesOf(const VornSongPosition& position) {
@@ -608,8 +614,10 @@ static int64_t samplesOf(const VornSongPosition& position) {
 
 OfflineRequest vornOfflineRequestFrom(const VornOptions& o) {
   OfflineRequest r;
-  int modes = o.frameGiven + !o.capture.empty() + !o.contactSheet.empty() + o.timedemo;
-  if (modes > 1) vornUsageError("choose one of --frame, --capture, --contact-sheet, --timedemo");
+  int modes = o.frameGiven + !o.capture.empty() + !o.contactSheet.empty() + o.timedemo +
+              !o.join.empty();
+  if (modes > 1)
+    vornUsageError("choose one of --frame, --capture, --contact-sheet, --timedemo, --join");
   if (o.frameGiven) {
     r.mode = offlineFrame;
     r.out = o.out;
@@ -622,7 +630,14 @@ OfflineRequest vornOfflineRequestFrom(const VornOptions& o) {
     r.out = o.contactSheet;
   } else if (o.timedemo) {
     r.mode = offlineTimedemo;
+  } else if (!o.join.empty()) {
+    r.mode = offlineJoin;
+    r.out = o.join[0];
+    r.joinSegments.assign(o.join.begin() + 1, o.join.end());
   }
+  r.shardIndex = o.shardIndex;
+  r.shardCount = o.shardCount;
+  r.jobs = o.jobs;
   r.width = o.sizeWidth;
   r.height = o.sizeHeight;
   r.sizeGiven = o.sizeGiven;
@@ -651,6 +666,9 @@ void offlineRenderFrame(int64_t k, int fps, std::vector<uint8_t>* rgb) {
 
 int vornOfflineMain(const OfflineRequest& given) {
   OfflineRequest request = given;
+  // The join opens its session from the segments' manifests; --jobs opens none (its children
+  // render, and the join after them opens its own).
+  if (request.mode == offlineJoin) return offlineRunJoin(request);
   // A contact sheet holds 48 frames: small cells unless a size was asked for.
   if (request.mode == offlineContactSheet && !request.sizeGiven) {
     request.width = 320;
@@ -661,6 +679,7 @@ int vornOfflineMain(const OfflineRequest& given) {
   if (request.fps < 0 || request.fps > 1000) vornUsageError("--fps: expected 1 to 1000");
   float aspect = request.aspect > 0 ? request.aspect
                                     : offlineNearestAspect(request.width, request.height);
+  if (request.mode == offlineCapture && request.jobs > 0) return offlineRunJobs(request);
   openOffscreen(request, aspect);
   catchInterrupts();  // after the display: SDL installs its own handlers when it starts
   startProduction(request);
@@ -670,9 +689,43 @@ int vornOfflineMain(const OfflineRequest& given) {
     case offlineCapture: status = runCapture(request); break;
     case offlineContactSheet: status = runContactSheet(request); break;
     case offlineTimedemo: status = runTimedemo(request); break;
+    case offlineJoin:
     case offlineNone: break;
   }
   vornMusicStop();
   platformCloseWindow();
   return status;
 }
+
+// ---- the capture's seams for shards (production/shards.cpp) --------------------------------
+
+void (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb) = nullptr;
+int64_t offlineCaptureReady = -1;
+
+void offlineJoinSessionOpen(int width, int height, float aspect, bool loop) {
+  OfflineRequest request;
+  request.width = width;
+  request.height = height;
+  request.loop = loop;
+  openOffscreen(request, aspect);
+  catchInterrupts();
+  loopMusic = loop ? 1 : 0;
+  vornMusicSetOffline(1);
+  vornMusicStart(vornDataPath("data/lumbrix.ogg"), 130.0f, loopMusic);
+}
+
+int offlineRunCapture(const OfflineRequest& request) { return runCapture(request); }
+
+void offlineFrameRange(const OfflineRequest& request, int fps, int64_t* first, int64_t* count) {
+  frameRange(request, fps, first, count);
+}
+
+void offlineWritePng(const std::string& path, const uint8_t* rgb, int width, int height) {
+  writePng(path, rgb, width, height);
+}
+
+void offlineCatchInterrupts() { catchInterrupts(); }
+int offlineInterruptSignal() { return interruptSignal; }
+bool offlineInterrupted() { return interrupted(); }
+void offlineEndInterrupted(const char* what) { endInterrupted("%s", what); }
+void offlineMakeDirectories(const std::string& path) { makeDirectories(path); }

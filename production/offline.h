@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-enum OfflineMode { offlineNone, offlineFrame, offlineCapture, offlineContactSheet, offlineTimedemo };
+enum OfflineMode {
+  offlineNone, offlineFrame, offlineCapture, offlineContactSheet, offlineTimedemo, offlineJoin
+};
 
 struct OfflineRequest {
   OfflineMode mode = offlineNone;
@@ -21,6 +23,9 @@ struct OfflineRequest {
   float aspect = 0.0f;      // 4/3, 1.6 or 16/9; 0: the one nearest width / height
   int fps = 0;              // 0: 60 for captures, 10 for the timedemo
   bool loop = false;        // wrap at the song's end and run it twice
+  int shardIndex = 0, shardCount = 0;     // --shard I/N: a capture renders one segment
+  int jobs = 0;                           // --jobs N: a capture runs N shards at once
+  std::vector<std::string> joinSegments;  // --join OUT SEGMENT...: the segments (out is OUT)
 };
 
 struct VornOptions;
@@ -48,9 +53,36 @@ int64_t offlineFrameSample(int64_t k, int fps);
 int64_t offlineFrameAtOrAfter(int64_t sample, int fps);
 // The grid frame nearest a sample position.
 int64_t offlineNearestFrame(int64_t sample, int fps);
+// Shard i of n of the frame range [first, first + count): [*begin, *end), contiguous with its
+// neighbours, the n sizes differing by at most one (shard i starts at count * i / n).
+void offlineShardRange(int64_t first, int64_t count, int i, int n, int64_t* begin, int64_t* end);
 // The aspect nearest width / height among 4:3, 16:10 and 16:9.
 float offlineNearestAspect(int width, int height);
 // Draws taken from the shared generator before frame k of a full capture, counted from the
 // state right after the precalc: 2 per frame for the grain, and the 1024 of the particle spin
 // table once the first particle frame j has been drawn (j < 0: no particle frame).
 uint64_t offlineDrawsBeforeFrame(int64_t k, int64_t j);
+
+// ---- the capture's seams for shards (production/shards.cpp) --------------------------------
+// A capture renders its frames unless a source gives them: frame i of the range (0-based) as
+// RGB, top row first, at the window's size. With a source, frames [0, ready) may still be taken
+// after an interruption (ready < 0: none), so that a split capture stopped part-way ends as a
+// capture stopped there would.
+extern void (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb);
+extern int64_t offlineCaptureReady;
+// Offscreen display and song for a join: no precalc, nothing rendered.
+void offlineJoinSessionOpen(int width, int height, float aspect, bool loop);
+int offlineRunCapture(const OfflineRequest& request);
+void offlineFrameRange(const OfflineRequest& request, int fps, int64_t* first, int64_t* count);
+void offlineWritePng(const std::string& path, const uint8_t* rgb, int width, int height);
+void offlineCatchInterrupts();
+int offlineInterruptSignal();  // 0, or the signal that asked the run to stop
+bool offlineInterrupted();     // the signal, or a quit event of the display
+[[noreturn]] void offlineEndInterrupted(const char* what);
+void offlineMakeDirectories(const std::string& path);
+
+// In production/shards.cpp: one shard of a capture into a segment (--capture SEG --shard I/N),
+// the join (--join), and a capture run as N local shards (--capture OUT --jobs N).
+int offlineRunShard(const OfflineRequest& request);
+int offlineRunJoin(const OfflineRequest& request);
+int offlineRunJobs(const OfflineRequest& request);

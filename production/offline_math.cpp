@@ -20,6 +20,12 @@ int64_t offlineNearestFrame(int64_t sample, int fps) {
   return k;
 }
 
+void offlineShardRange(int64_t first, int64_t count, int i, int n, int64_t* begin,
+                       int64_t* end) {
+  *begin = first + count * i / n;
+  *end = first + count * (i + 1) / n;
+}
+
 float offlineNearestAspect(int width, int height) {
   const float aspects[3] = {4.0f / 3.0f, 1.6f, 16.0f / 9.0f};
   double ratio = static_cast<double>(width) / height;

@@ -83,7 +83,7 @@ float vornViewFractionFor(float aspect) {
 
 void vornParseOptions(int argc, const char* const* argv) {
   VornOptions o;
-  std::string mode, aspect, start, frame, size;
+  std::string mode, aspect, start, frame, size, shard;
   CLI::App app{
       "VORN: a self-running real-time audiovisual production.\n"
       "Without --no-dialog the setup dialog asks for the display choices.",
@@ -140,6 +140,23 @@ void vornParseOptions(int argc, const char* const* argv) {
                  "One picture holding frames across the whole song")
       ->type_name("F")
       ->group(offline);
+  const char* shards = "Captures split across processes and machines";
+  app.add_option("--shard", shard,
+                 "With --capture SEGMENT: render only the I-th (from 0) of N equal, contiguous "
+                 "frame ranges, losslessly and without sound, with a manifest, for --join")
+      ->type_name("I/N")
+      ->group(shards);
+  app.add_option("--join", o.join,
+                 "Check the segments of all N shards (every range once, the same options and "
+                 "data) and encode them once with the song into OUT, as --capture does")
+      ->type_name("OUT SEGMENT")
+      ->expected(1, -1)
+      ->group(shards);
+  app.add_option("--jobs", o.jobs,
+                 "With --capture OUT: render N shards at once in child processes (the "
+                 "rasterizer threads split between them), then join them into OUT")
+      ->type_name("N")
+      ->group(shards);
   app.add_flag("--timedemo", o.timedemo,
                "Play the whole song on a fixed step as fast as possible and print the figures")
       ->group(offline);
@@ -204,6 +221,35 @@ void vornParseOptions(int argc, const char* const* argv) {
     if (!std::isfinite(o.duration) || o.duration <= 0.0)
       vornUsageError("--duration: the length must be a positive number of seconds");
     o.durationGiven = true;
+  }
+  if (app.count("--shard")) {
+    int index = -1, count = 0;
+    char end = 0;
+    if (std::sscanf(shard.c_str(), "%d/%d%c", &index, &count, &end) != 2 || shard[0] == '-' ||
+        count < 1 || count > 100000 || index < 0 || index >= count) {
+      std::snprintf(text, sizeof text, "--shard: '%s' is not I/N with 0 <= I < N", shard.c_str());
+      vornUsageError(text);
+    }
+    if (o.capture.empty()) vornUsageError("--shard goes with --capture SEGMENT");
+    o.shardIndex = index;
+    o.shardCount = count;
+  }
+  if (app.count("--jobs")) {
+    if (o.jobs < 1 || o.jobs > 256) vornUsageError("--jobs: expected 1 to 256 processes");
+    if (o.capture.empty()) vornUsageError("--jobs goes with --capture OUT");
+    if (o.shardCount > 0) vornUsageError("--jobs and --shard exclude each other");
+  }
+  if (app.count("--join")) {
+    if (o.join.size() < 2) vornUsageError("--join needs OUT and at least one SEGMENT");
+    if (o.join[0].empty()) vornUsageError("--join: OUT is empty");
+    // The segments' manifests say how they were made; options that would say it again could
+    // only disagree.
+    for (const char* name : {"--size", "--aspect", "--fps", "--start", "--duration", "--loop"})
+      if (app.count(name)) {
+        std::snprintf(text, sizeof text,
+                      "--join takes %s from the segments' manifests: leave it out", name);
+        vornUsageError(text);
+      }
   }
   if (app.count("--data") && o.dataDir.empty()) vornUsageError("--data: the folder name is empty");
   vornOptions = o;

@@ -2,6 +2,7 @@
 // start position, and the offline rendering modes.
 #pragma once
 #include <string>
+#include <vector>
 
 // A song position as given: seconds ("12.5") or patterns of 16 beats ("2p").
 struct VornSongPosition {
@@ -36,6 +37,12 @@ struct VornOptions {
   double duration = 0.0;  // seconds
   std::string contactSheet;
   bool timedemo = false;
+
+  // Captures split into shards: --shard I/N (0 <= I < N; N 0: whole), --jobs N (0: one
+  // process), --join OUT SEGMENT... (join[0] is OUT).
+  int shardIndex = 0, shardCount = 0;
+  int jobs = 0;
+  std::vector<std::string> join;
 };
 
 extern VornOptions vornOptions;

@@ -44,3 +44,28 @@ TEST(OfflineArithmetic, GeneratorDrawsBeforeAFrame) {
   EXPECT_EQ(offlineDrawsBeforeFrame(1, 0), 2u + 1024u);
   EXPECT_EQ(offlineDrawsBeforeFrame(500, -1), 1000u);  // a run without particle frames
 }
+
+TEST(OfflineArithmetic, ShardRangesAreContiguousAndBalanced) {
+  struct Case {
+    int64_t first, count;
+    int n;
+  } cases[] = {{0, 7500, 4}, {281, 30, 4}, {0, 3, 4}, {10, 1, 1}, {5, 100, 7}, {0, 7501, 16}};
+  for (const Case& c : cases) {
+    int64_t next = c.first, smallest = INT64_MAX, largest = 0;
+    for (int i = 0; i < c.n; ++i) {
+      int64_t begin, end;
+      offlineShardRange(c.first, c.count, i, c.n, &begin, &end);
+      EXPECT_EQ(begin, next) << c.count << " frames, shard " << i << "/" << c.n;
+      smallest = std::min(smallest, end - begin);
+      largest = std::max(largest, end - begin);
+      next = end;
+    }
+    EXPECT_EQ(next, c.first + c.count) << c.count << " frames in " << c.n;
+    EXPECT_LE(largest - smallest, 1) << c.count << " frames in " << c.n;
+  }
+  // The split the shards test relies on: 30 frames from 281 in four.
+  int64_t begin, end;
+  offlineShardRange(281, 30, 2, 4, &begin, &end);
+  EXPECT_EQ(begin, 296);
+  EXPECT_EQ(end, 303);
+}

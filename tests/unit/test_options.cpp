@@ -104,6 +104,15 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_EQ(vornOptions.duration, 4.0);
   EXPECT_EQ(vornOptions.capture, "o/");
   EXPECT_EQ(vornOptions.contactSheet, "s.png");
+
+  parse({"--capture", "seg", "--shard", "2/5"});
+  EXPECT_EQ(vornOptions.shardIndex * 100 + vornOptions.shardCount, 205);
+  parse({"--capture", "o.mp4", "--jobs", "3"});
+  EXPECT_EQ(vornOptions.jobs, 3);
+  EXPECT_EQ(vornOptions.shardCount, 0);
+  parse({"--join", "o.mkv", "a", "b/", "--data", "/tmp/d"});
+  EXPECT_EQ(vornOptions.join, (std::vector<std::string>{"o.mkv", "a", "b/"}));
+  EXPECT_EQ(vornOptions.dataDir, "/tmp/d");
 }
 
 TEST(Options, UsageErrorsExitWithStatus2) {
@@ -122,6 +131,15 @@ TEST(Options, UsageErrorsExitWithStatus2) {
       {{"--no-such-option"}, "no-such-option"},
       {{"--mode"}, "--mode"},
       {{"stray"}, "stray"},
+      {{"--capture", "s", "--shard", "4/4"}, "not I/N"},
+      {{"--capture", "s", "--shard", "-1/4"}, "not I/N"},
+      {{"--capture", "s", "--shard", "1/4x"}, "not I/N"},
+      {{"--shard", "1/4"}, "goes with --capture"},
+      {{"--capture", "o.mp4", "--jobs", "0"}, "--jobs"},
+      {{"--jobs", "2"}, "goes with --capture"},
+      {{"--capture", "s", "--shard", "0/2", "--jobs", "2"}, "exclude each other"},
+      {{"--join", "o.mp4"}, "at least one SEGMENT"},
+      {{"--join", "o.mp4", "a", "--size", "64x64"}, "takes --size from the segments"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(parse(c.args), testing::ExitedWithCode(2), c.message) << c.message;
@@ -145,7 +163,8 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
   for (const char* option :
        {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--no-vsync", "--data DIR",
         "--start T", "--frame T", "--out F", "--size WxH", "--fps N", "--capture OUT",
-        "--duration S", "--contact-sheet F", "--timedemo", "--help", "--version"})
+        "--duration S", "--contact-sheet F", "--timedemo", "--shard I/N", "--join OUT SEGMENT ...",
+        "--jobs N", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EXIT(
       {

@@ -1,0 +1,831 @@
+// Captures split across processes and machines. Section index:
+//   1. digests        (SHA-256 through nettle: the data files, a segment's frames)
+//   2. manifests      (what a segment holds and how it was made, as key=value lines)
+//   3. shard          (--capture SEGMENT --shard I/N: one range of frames into a segment)
+//   4. join           (--join OUT SEGMENT...: check the segments, encode once with the song)
+//   5. jobs           (--capture OUT --jobs N: N shards as child processes, then the join)
+//
+// A segment is a folder: the frames of its range as PNG files, named by their place in the
+// whole capture (frame000000.png is the capture's first frame), and a file "manifest" written
+// last, so that a segment without one is unfinished. Nothing in it depends on the time or the
+// machine it was made on: rendering the same shard twice gives the same bytes.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <nettle/sha2.h>
+#include <png.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gl.h"
+#include "production/offline.h"
+#include "shell/errors.h"
+#include "shell/options.h"
+
+namespace {
+
+// ============================================================================================
+// 1. digests
+// ============================================================================================
+
+std::string hexOf(const uint8_t* bytes, size_t count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 15];
+  }
+  return text;
+}
+
+std::string finishDigest(sha256_ctx* context) {
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(context, sizeof digest, digest);
+  return hexOf(digest, sizeof digest);
+}
+
+// Adds a file to a digest as its name, its length and its bytes, so that moving bytes from one
+// file to the next changes the digest. False if the file cannot be read.
+bool digestFile(sha256_ctx* context, const std::string& path, const std::string& name) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  struct stat s;
+  if (fstat(fileno(file), &s) != 0 || !S_ISREG(s.st_mode)) {
+    std::fclose(file);
+    return false;
+  }
+  char header[64];
+  int length = std::snprintf(header, sizeof header, "%lld:", static_cast<long long>(s.st_size));
+  sha256_update(context, name.size() + 1, reinterpret_cast<const uint8_t*>(name.c_str()));
+  sha256_update(context, static_cast<size_t>(length), reinterpret_cast<const uint8_t*>(header));
+  static uint8_t block[1 << 16];
+  size_t n;
+  long long read = 0;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) {
+    sha256_update(context, n, block);
+    read += static_cast<long long>(n);
+  }
+  bool ok = !std::ferror(file) && read == static_cast<long long>(s.st_size);
+  std::fclose(file);
+  return ok;
+}
+
+bool endsWith(const std::string& text, const char* end) {
+  size_t n = std::strlen(end);
+  return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// The data files a render reads (the pictures and the song: every .jpg and .ogg of the data
+// folder), in name order. Two machines with the same digest render the same frames.
+std::string dataDigest() {
+  const std::string folder = vornDataDir();
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (endsWith(name, ".jpg") || endsWith(name, ".ogg")) names.push_back(name);
+    }
+    closedir(dir);
+  }
+  if (names.empty()) vornFatalf("no data files in %s", folder.c_str());
+  std::sort(names.begin(), names.end());
+  sha256_ctx context;
+  sha256_init(&context);
+  for (const std::string& name : names)
+    if (!digestFile(&context, folder + "/" + name, name))
+      vornFatalf("cannot read %s/%s: %s", folder.c_str(), name.c_str(), std::strerror(errno));
+  return finishDigest(&context);
+}
+
+std::string frameName(int64_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame%06lld.png", static_cast<long long>(index));
+  return name;
+}
+
+// ============================================================================================
+// 2. manifests
+// ============================================================================================
+
+struct Manifest {
+  std::string version, renderer, data, framesDigest;
+  int width = 0, height = 0, fps = 0;
+  std::string aspect;  // "4:3", "16:10" or "16:9"
+  int64_t startSample = 0, durationSamples = -1;
+  bool loop = false;
+  int64_t captureFirst = 0, captureCount = 0;  // the whole capture's grid frames
+  int shardIndex = 0, shardCount = 0;
+  int64_t first = 0, count = 0;  // this shard's grid frames
+};
+
+const char* aspectName(float aspect) {
+  if (aspect == 4.0f / 3.0f) return "4:3";
+  if (aspect == 1.6f) return "16:10";
+  return "16:9";
+}
+
+float resolvedAspect(const OfflineRequest& request) {
+  return request.aspect > 0 ? request.aspect
+                            : offlineNearestAspect(request.width, request.height);
+}
+
+std::string manifestText(const Manifest& m) {
+  char text[4096];
+  std::snprintf(text, sizeof text,
+                "vorn-segment 1\n"
+                "version=%s\n"
+                "renderer=%s\n"
+                "data=sha256:%s\n"
+                "size=%dx%d\n"
+                "aspect=%s\n"
+                "fps=%d\n"
+                "start=%lld\n"
+                "duration=%lld\n"
+                "loop=%d\n"
+                "capture=%lld+%lld\n"
+                "shard=%d/%d\n"
+                "frames=%lld+%lld\n"
+                "frames-digest=sha256:%s\n",
+                m.version.c_str(), m.renderer.c_str(), m.data.c_str(), m.width, m.height,
+                m.aspect.c_str(), m.fps, static_cast<long long>(m.startSample),
+                static_cast<long long>(m.durationSamples), m.loop ? 1 : 0,
+                static_cast<long long>(m.captureFirst), static_cast<long long>(m.captureCount),
+                m.shardIndex, m.shardCount, static_cast<long long>(m.first),
+                static_cast<long long>(m.count), m.framesDigest.c_str());
+  return text;
+}
+
+// Reads SEGMENT/manifest; on failure returns false with the reason in *why.
+bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
+  struct stat s;
+  if (stat(segment.c_str(), &s) != 0) {
+    *why = std::string("cannot open it: ") + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(s.st_mode)) {
+    *why = "it is not a segment folder";
+    return false;
+  }
+  FILE* file = std::fopen((segment + "/manifest").c_str(), "r");
+  if (!file) {
+    *why = "it has no manifest (not a segment, or its shard did not finish)";
+    return false;
+  }
+  std::map<std::string, std::string> values;
+  char line[4096];
+  bool first = true, ok = true;
+  while (std::fgets(line, sizeof line, file)) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (first) {
+      ok = text == "vorn-segment 1";
+      first = false;
+      continue;
+    }
+    size_t equals = text.find('=');
+    if (equals == std::string::npos || values.count(text.substr(0, equals))) ok = false;
+    else values[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  std::fclose(file);
+  const char* keys[] = {"version", "renderer", "data", "size", "aspect", "fps", "start",
+                        "duration", "loop", "capture", "shard", "frames", "frames-digest"};
+  for (const char* key : keys) ok = ok && values.count(key);
+  if (ok) {
+    m->version = values["version"];
+    m->renderer = values["renderer"];
+    m->aspect = values["aspect"];
+    const std::string& data = values["data"];
+    const std::string& frames = values["frames-digest"];
+    ok = data.compare(0, 7, "sha256:") == 0 && frames.compare(0, 7, "sha256:") == 0;
+    if (ok) {
+      m->data = data.substr(7);
+      m->framesDigest = frames.substr(7);
+    }
+    long long start, duration, captureFirst, captureCount, rangeFirst, rangeCount;
+    int loop;
+    char end;
+    ok = ok && std::sscanf(values["size"].c_str(), "%dx%d%c", &m->width, &m->height, &end) == 2 &&
+         std::sscanf(values["fps"].c_str(), "%d%c", &m->fps, &end) == 1 &&
+         std::sscanf(values["start"].c_str(), "%lld%c", &start, &end) == 1 &&
+         std::sscanf(values["duration"].c_str(), "%lld%c", &duration, &end) == 1 &&
+         std::sscanf(values["loop"].c_str(), "%d%c", &loop, &end) == 1 &&
+         std::sscanf(values["capture"].c_str(), "%lld+%lld%c", &captureFirst, &captureCount,
+                     &end) == 2 &&
+         std::sscanf(values["shard"].c_str(), "%d/%d%c", &m->shardIndex, &m->shardCount,
+                     &end) == 2 &&
+         std::sscanf(values["frames"].c_str(), "%lld+%lld%c", &rangeFirst, &rangeCount,
+                     &end) == 2;
+    if (ok) {
+      m->startSample = start;
+      m->durationSamples = duration;
+      m->loop = loop != 0;
+      m->captureFirst = captureFirst;
+      m->captureCount = captureCount;
+      m->first = rangeFirst;
+      m->count = rangeCount;
+      float aspect;
+      ok = m->width >= 16 && m->height >= 16 && m->width <= 8192 && m->height <= 8192 &&
+           m->fps >= 1 && m->fps <= 1000 && start >= 0 && duration >= -1 &&
+           (loop == 0 || loop == 1) && captureFirst >= 0 && captureCount >= 0 &&
+           m->shardCount >= 1 && m->shardIndex >= 0 && m->shardIndex < m->shardCount &&
+           rangeFirst >= captureFirst && rangeCount >= 0 &&
+           rangeFirst + rangeCount <= captureFirst + captureCount &&
+           vornParseAspect(m->aspect.c_str(), &aspect) && m->data.size() == 64 &&
+           m->framesDigest.size() == 64;
+    }
+  }
+  if (!ok) *why = "its manifest is damaged";
+  return ok;
+}
+
+// The digest of a segment's frame files, in order; false (with the reason) if one is missing.
+bool digestFrames(const std::string& segment, const Manifest& m, std::string* digest,
+                  std::string* why) {
+  sha256_ctx context;
+  sha256_init(&context);
+  for (int64_t k = m.first; k < m.first + m.count; ++k) {
+    std::string name = frameName(k - m.captureFirst);
+    if (!digestFile(&context, segment + "/" + name, name)) {
+      *why = name + " is missing or unreadable";
+      return false;
+    }
+  }
+  *digest = finishDigest(&context);
+  return true;
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A bar with ETA on stderr, redrawn at most four times a second (and at the end).
+void drawBar(const char* what, int64_t done, int64_t total, double started, double* lastDrawn) {
+  double now = wallSeconds();
+  if (done < total && now - *lastDrawn < 0.25) return;
+  *lastDrawn = now;
+  const int width = 30;
+  int filled = total > 0 ? static_cast<int>(width * done / total) : width;
+  char bar[width + 1];
+  for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
+  bar[width] = '\0';
+  // No estimate before the first frame: the start-up says nothing about the frames.
+  char eta[32] = "-:--";
+  if (done > 0) {
+    int seconds = static_cast<int>((now - started) * (total - done) / done + 0.5);
+    std::snprintf(eta, sizeof eta, "%d:%02d", seconds / 60, seconds % 60);
+  }
+  std::fprintf(stderr, "\rvorn: %s [%s] %3d%% %lld/%lld frames, ETA %s ", what, bar,
+               total > 0 ? static_cast<int>(100 * done / total) : 100,
+               static_cast<long long>(done), static_cast<long long>(total), eta);
+  if (done >= total) std::fprintf(stderr, "\n");
+  std::fflush(stderr);
+}
+
+// Under --jobs the parent draws one bar for all shards: a child then reports every frame as a
+// line "vorn-progress DONE TOTAL" on stderr instead of drawing its own.
+bool progressAsLines() {
+  const char* mode = std::getenv("VORN_PROGRESS");
+  return mode && std::strcmp(mode, "lines") == 0;
+}
+
+}  // namespace
+
+// ============================================================================================
+// 3. shard
+// ============================================================================================
+
+int offlineRunShard(const OfflineRequest& request) {
+  const int fps = request.fps > 0 ? request.fps : 60;
+  int64_t captureFirst = 0, captureCount = 0;
+  offlineFrameRange(request, fps, &captureFirst, &captureCount);
+  if (captureCount == 0) vornUsageError("--capture: the range holds no frame");
+  const int n = request.shardCount, i = request.shardIndex;
+  int64_t first = 0, end = 0;
+  offlineShardRange(captureFirst, captureCount, i, n, &first, &end);
+  const std::string segment = withoutTrailingSlashes(request.out);
+  struct stat s;
+  if (stat(segment.c_str(), &s) == 0 && !S_ISDIR(s.st_mode))
+    vornFatalf("%s exists and is not a folder: a segment is a folder", segment.c_str());
+  offlineMakeDirectories(segment);
+  // An old manifest would vouch for frames that are being replaced.
+  const std::string manifestPath = segment + "/manifest";
+  if (std::remove(manifestPath.c_str()) != 0 && errno != ENOENT)
+    vornFatalf("cannot remove %s: %s", manifestPath.c_str(), std::strerror(errno));
+
+  Manifest m;
+  m.version = VORN_VERSION;
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  m.renderer = renderer ? renderer : "unknown";
+  m.data = dataDigest();
+  m.width = request.width;
+  m.height = request.height;
+  m.aspect = aspectName(resolvedAspect(request));
+  m.fps = fps;
+  m.startSample = request.startSample;
+  m.durationSamples = request.durationSamples;
+  m.loop = request.loop;
+  m.captureFirst = captureFirst;
+  m.captureCount = captureCount;
+  m.shardIndex = i;
+  m.shardCount = n;
+  m.first = first;
+  m.count = end - first;
+
+  const bool lines = progressAsLines();
+  char what[64];
+  std::snprintf(what, sizeof what, "shard %d/%d", i, n);
+  double started = wallSeconds(), lastDrawn = -1.0;
+  if (lines) std::fprintf(stderr, "vorn-progress 0 %lld\n", static_cast<long long>(m.count));
+  sha256_ctx frames;
+  sha256_init(&frames);
+  std::vector<uint8_t> rgb;
+  for (int64_t k = first; k < end; ++k) {
+    if (offlineInterrupted()) {
+      char text[PATH_MAX + 160];
+      std::snprintf(text, sizeof text,
+                    "%lld of %lld frames of shard %d/%d written to %s (no manifest: render the "
+                    "shard again)",
+                    static_cast<long long>(k - first), static_cast<long long>(m.count), i, n,
+                    segment.c_str());
+      offlineEndInterrupted(text);
+    }
+    offlineRenderFrame(k, fps, &rgb);
+    const std::string name = frameName(k - captureFirst);
+    offlineWritePng(segment + "/" + name, rgb.data(), request.width, request.height);
+    if (!digestFile(&frames, segment + "/" + name, name))
+      vornFatalf("cannot read back %s/%s: %s", segment.c_str(), name.c_str(), std::strerror(errno));
+    if (lines)
+      std::fprintf(stderr, "vorn-progress %lld %lld\n", static_cast<long long>(k + 1 - first),
+                   static_cast<long long>(m.count));
+    else
+      drawBar(what, k + 1 - first, m.count, started, &lastDrawn);
+  }
+  m.framesDigest = finishDigest(&frames);
+
+  // Written under another name and renamed: a manifest is there whole or not at all.
+  const std::string text = manifestText(m), partial = manifestPath + ".partial";
+  FILE* file = std::fopen(partial.c_str(), "w");
+  bool ok = file && std::fputs(text.c_str(), file) >= 0;
+  if (file && std::fclose(file) != 0) ok = false;
+  if (!ok || std::rename(partial.c_str(), manifestPath.c_str()) != 0)
+    vornFatalf("cannot write %s: %s", manifestPath.c_str(), std::strerror(errno));
+  if (!lines)
+    std::fprintf(stderr, "vorn: wrote shard %d/%d (frames %lld-%lld of %lld) to %s\n", i, n,
+                 static_cast<long long>(first - captureFirst),
+                 static_cast<long long>(end - captureFirst - 1),
+                 static_cast<long long>(captureCount), segment.c_str());
+  return 0;
+}
+
+// ============================================================================================
+// 4. join
+// ============================================================================================
+
+namespace {
+
+struct Segment {
+  std::string path;
+  Manifest manifest;
+  int64_t index = 0, count = 0;  // its frames' places in the capture
+};
+
+std::vector<Segment> joinedSegments;
+int joinWidth = 0, joinHeight = 0;
+
+// The capture's frame i, from the segment that holds it (frames are asked for in order).
+void frameFromSegments(int64_t i, std::vector<uint8_t>* rgb) {
+  static size_t at = 0;
+  while (at + 1 < joinedSegments.size() &&
+         i >= joinedSegments[at].index + joinedSegments[at].count)
+    ++at;
+  while (at > 0 && i < joinedSegments[at].index) --at;
+  const std::string path = joinedSegments[at].path + "/" + frameName(i);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  bool ok = png_image_begin_read_from_file(&image, path.c_str()) != 0;
+  if (ok && (static_cast<int>(image.width) != joinWidth ||
+             static_cast<int>(image.height) != joinHeight)) {
+    png_image_free(&image);
+    vornFatalf("%s is %ux%u, the capture %dx%d", path.c_str(), image.width, image.height,
+               joinWidth, joinHeight);
+  }
+  if (ok) {
+    image.format = PNG_FORMAT_RGB;
+    rgb->resize(PNG_IMAGE_SIZE(image));
+    ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+  }
+  if (!ok) vornFatalf("cannot read %s: %s", path.c_str(), image.message);
+}
+
+// Checks the segments for a join and puts them in capture order; any fault is fatal, naming the
+// segment, before anything is written.
+Manifest checkSegments(const std::vector<std::string>& paths, std::vector<Segment>* segments) {
+  segments->clear();
+  for (const std::string& given : paths) {
+    Segment segment;
+    segment.path = withoutTrailingSlashes(given);
+    std::string why;
+    if (!readManifest(segment.path, &segment.manifest, &why))
+      vornFatalf("segment %s: %s", segment.path.c_str(), why.c_str());
+    segments->push_back(segment);
+  }
+  const Manifest& a = segments->front().manifest;
+  const std::string& aPath = segments->front().path;
+  for (const Segment& segment : *segments) {
+    const Manifest& b = segment.manifest;
+    if (b.version != VORN_VERSION)
+      vornFatalf("segment %s was made by vorn %s, this is vorn %s", segment.path.c_str(),
+                 b.version.c_str(), VORN_VERSION);
+    // Everything that decides a frame's pixels must agree.
+    struct Field {
+      const char* name;
+      std::string mine, theirs;
+    };
+    auto text = [](int64_t value) { return std::to_string(value); };
+    const Field fields[] = {
+        {"renderer", b.renderer, a.renderer},
+        {"data files", b.data, a.data},
+        {"size", text(b.width) + "x" + text(b.height), text(a.width) + "x" + text(a.height)},
+        {"aspect", b.aspect, a.aspect},
+        {"fps", text(b.fps), text(a.fps)},
+        {"start", text(b.startSample), text(a.startSample)},
+        {"duration", text(b.durationSamples), text(a.durationSamples)},
+        {"loop", text(b.loop), text(a.loop)},
+        {"capture range", text(b.captureFirst) + "+" + text(b.captureCount),
+         text(a.captureFirst) + "+" + text(a.captureCount)},
+        {"shard count", text(b.shardCount), text(a.shardCount)},
+    };
+    for (const Field& field : fields)
+      if (field.mine != field.theirs)
+        vornFatalf("segment %s does not belong with %s: its %s is %s, not %s",
+                   segment.path.c_str(), aPath.c_str(), field.name, field.mine.c_str(),
+                   field.theirs.c_str());
+  }
+  // Every shard once.
+  const int n = a.shardCount;
+  std::vector<const Segment*> byShard(static_cast<size_t>(n), nullptr);
+  for (const Segment& segment : *segments) {
+    const Segment*& slot = byShard[static_cast<size_t>(segment.manifest.shardIndex)];
+    if (slot)
+      vornFatalf("segments %s and %s are both shard %d/%d", slot->path.c_str(),
+                 segment.path.c_str(), segment.manifest.shardIndex, n);
+    slot = &segment;
+  }
+  for (int i = 0; i < n; ++i)
+    if (!byShard[static_cast<size_t>(i)])
+      vornFatalf("shard %d/%d is missing: %zu of %d segments given", i, n, segments->size(), n);
+  // No gap, no overlap: each range starts where the one before ends.
+  std::vector<Segment> ordered;
+  int64_t next = a.captureFirst;
+  for (const Segment* segment : byShard) {
+    const Manifest& m = segment->manifest;
+    if (m.first != next)
+      vornFatalf("segment %s (shard %d/%d) starts at frame %lld, but the frames before end at "
+                 "%lld: %s",
+                 segment->path.c_str(), m.shardIndex, n, static_cast<long long>(m.first),
+                 static_cast<long long>(next), m.first > next ? "a gap" : "an overlap");
+    next = m.first + m.count;
+    ordered.push_back(*segment);
+    ordered.back().index = m.first - m.captureFirst;
+    ordered.back().count = m.count;
+  }
+  if (next != a.captureFirst + a.captureCount)
+    vornFatalf("segment %s (the last shard) ends at frame %lld, the capture at %lld",
+               byShard.back()->path.c_str(), static_cast<long long>(next),
+               static_cast<long long>(a.captureFirst + a.captureCount));
+  *segments = ordered;
+  return a;
+}
+
+OfflineRequest requestOf(const Manifest& m, const std::string& out) {
+  OfflineRequest request;
+  request.mode = offlineCapture;
+  request.out = out;
+  request.width = m.width;
+  request.height = m.height;
+  vornParseAspect(m.aspect.c_str(), &request.aspect);
+  request.fps = m.fps;
+  request.startSample = m.startSample;
+  request.durationSamples = m.durationSamples;
+  request.loop = m.loop;
+  return request;
+}
+
+// Encodes checked segments into OUT as a capture would; `ready` frames may be taken after an
+// interruption (-1: the segments are whole and an interruption stops the encoding).
+int encodeSegments(const OfflineRequest& request, int64_t ready) {
+  joinWidth = request.width;
+  joinHeight = request.height;
+  offlineCaptureSource = frameFromSegments;
+  offlineCaptureReady = ready;
+  int status = offlineRunCapture(request);
+  offlineCaptureSource = nullptr;
+  offlineCaptureReady = -1;
+  return status;
+}
+
+int joinChecked(const std::string& out, const std::vector<std::string>& paths) {
+  const Manifest m = checkSegments(paths, &joinedSegments);
+  OfflineRequest request = requestOf(m, out);
+  offlineJoinSessionOpen(m.width, m.height, request.aspect, m.loop);
+  // The sound comes from this machine's song: it must be the one the frames were made from.
+  const std::string data = dataDigest();
+  if (data != m.data)
+    vornFatalf("segment %s was rendered from other data files than %s (data digest %.12s..., "
+               "here %.12s...)",
+               joinedSegments.front().path.c_str(), vornDataDir(), m.data.c_str(), data.c_str());
+  int64_t first = 0, count = 0;
+  offlineFrameRange(request, m.fps, &first, &count);
+  if (first != m.captureFirst || count != m.captureCount)
+    vornFatalf("segment %s: its capture range %lld+%lld is not what its options give here "
+               "(%lld+%lld)",
+               joinedSegments.front().path.c_str(), static_cast<long long>(m.captureFirst),
+               static_cast<long long>(m.captureCount), static_cast<long long>(first),
+               static_cast<long long>(count));
+  for (const Segment& segment : joinedSegments) {
+    std::string digest, why;
+    if (!digestFrames(segment.path, segment.manifest, &digest, &why))
+      vornFatalf("segment %s is damaged: %s", segment.path.c_str(), why.c_str());
+    if (digest != segment.manifest.framesDigest)
+      vornFatalf("segment %s is damaged: its frames do not match its manifest",
+                 segment.path.c_str());
+  }
+  return encodeSegments(request, -1);
+}
+
+}  // namespace
+
+int offlineRunJoin(const OfflineRequest& request) {
+  return joinChecked(request.out, request.joinSegments);
+}
+
+// ============================================================================================
+// 5. jobs
+// ============================================================================================
+
+namespace {
+
+std::string segmentsRoot;  // the --jobs run's folder of segments, removed at every exit
+
+void removeTree(const std::string& path) {
+  if (DIR* dir = opendir(path.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::string inside = path + "/" + name;
+      struct stat s;
+      if (lstat(inside.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) removeTree(inside);
+      else unlink(inside.c_str());
+    }
+    closedir(dir);
+  }
+  rmdir(path.c_str());
+}
+
+void removeSegmentsRoot() {
+  if (!segmentsRoot.empty()) removeTree(segmentsRoot);
+  segmentsRoot.clear();
+}
+
+// Rasterizer threads for the whole machine: LP_NUM_THREADS if set, else the processors this
+// process may run on (llvmpipe's own default).
+int rasterizerThreads() {
+  if (const char* given = std::getenv("LP_NUM_THREADS")) {
+    int n = std::atoi(given);
+    if (n >= 1) return n;
+  }
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return 1;
+}
+
+std::string secondsText(int64_t samples) {
+  // Positions travel as seconds; 17 digits bring back the same sample after rounding.
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", static_cast<double>(samples) / offlineSampleRate);
+  return text;
+}
+
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;  // its stderr
+  std::string pending;
+  int64_t done = 0, total = -1;
+  int status = 0;
+  bool running = false;
+};
+
+}  // namespace
+
+int offlineRunJobs(const OfflineRequest& request) {
+  const int jobs = request.jobs;
+  const int fps = request.fps > 0 ? request.fps : 60;
+  const float aspect = resolvedAspect(request);
+  const bool toFolder = request.out.back() == '/';
+  const std::string out = withoutTrailingSlashes(request.out);
+  size_t slash = out.rfind('/');
+  const std::string outFolder = slash == std::string::npos ? "." : out.substr(0, slash + 1);
+  const std::string outName = slash == std::string::npos ? out : out.substr(slash + 1);
+  if (toFolder) offlineMakeDirectories(outFolder);
+  // The segments go beside OUT: on the disk that will hold the result, not in a small /tmp.
+  std::string pattern = outFolder + "/." + outName + ".shards-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data()))
+    vornFatalf("cannot create a folder for the segments beside %s: %s", request.out.c_str(),
+               std::strerror(errno));
+  segmentsRoot = name.data();
+  std::atexit(removeSegmentsRoot);
+  offlineCatchInterrupts();
+  signal(SIGPIPE, SIG_IGN);
+
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) vornFatalf("cannot find the vorn program: %s", std::strerror(errno));
+  self[length] = '\0';
+  const int threads = rasterizerThreads();
+  std::vector<std::string> segments;
+  std::vector<Child> children(static_cast<size_t>(jobs));
+  for (int i = 0; i < jobs; ++i) {
+    segments.push_back(segmentsRoot + "/shard" + std::to_string(i));
+    std::vector<std::string> args = {
+        self, "--data", vornDataDir(), "--capture", segments.back(),
+        "--shard", std::to_string(i) + "/" + std::to_string(jobs),
+        "--size", std::to_string(request.width) + "x" + std::to_string(request.height),
+        "--aspect", aspectName(aspect), "--fps", std::to_string(fps)};
+    if (request.startSample > 0) {
+      args.push_back("--start");
+      args.push_back(secondsText(request.startSample));
+    }
+    if (request.durationSamples >= 0) {
+      args.push_back("--duration");
+      args.push_back(secondsText(request.durationSamples));
+    }
+    if (request.loop) args.push_back("--loop");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    // The machine's rasterizer threads shared out: two processes of one thread each render
+    // faster than one process of two (less waiting between a frame's passes).
+    const std::string lpThreads =
+        std::to_string(std::max(1, threads / jobs + (i < threads % jobs ? 1 : 0)));
+    int fds[2];
+    if (pipe(fds) != 0) vornFatalf("cannot start shard %d/%d: %s", i, jobs, std::strerror(errno));
+    pid_t pid = fork();
+    if (pid < 0) vornFatalf("cannot start shard %d/%d: %s", i, jobs, std::strerror(errno));
+    if (pid == 0) {
+      // In the parent's process group: a terminal's Ctrl+C reaches every shard at once. A
+      // parent killed outright takes its shards with it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      setenv("LP_NUM_THREADS", lpThreads.c_str(), 1);
+      setenv("VORN_PROGRESS", "lines", 1);
+      dup2(fds[1], 2);
+      close(fds[0]);
+      close(fds[1]);
+      execv(self, argv.data());
+      std::fprintf(stderr, "cannot run %s: %s\n", self, std::strerror(errno));
+      _exit(127);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    children[static_cast<size_t>(i)].pid = pid;
+    children[static_cast<size_t>(i)].fd = fds[0];
+    children[static_cast<size_t>(i)].running = true;
+  }
+
+  // One bar for all shards; the children's other lines pass through, named.
+  const double started = wallSeconds();
+  double lastDrawn = -1.0;
+  bool barShown = false, barFinished = false, stopping = false;
+  int failed = -1;
+  char what[32];
+  std::snprintf(what, sizeof what, "capture, %d jobs", jobs);
+  for (;;) {
+    std::vector<pollfd> polled;
+    std::vector<size_t> owners;
+    for (size_t c = 0; c < children.size(); ++c)
+      if (children[c].fd >= 0) {
+        polled.push_back(pollfd{children[c].fd, POLLIN, 0});
+        owners.push_back(c);
+      }
+    if (polled.empty()) break;
+    poll(polled.data(), polled.size(), 250);
+    const int signalNumber = offlineInterruptSignal();
+    if ((signalNumber || failed >= 0) && !stopping) {
+      // Stop every shard (a signal to the parent alone must reach them too).
+      stopping = true;
+      for (Child& child : children)
+        if (child.running) kill(child.pid, signalNumber ? signalNumber : SIGTERM);
+    }
+    for (size_t p = 0; p < polled.size(); ++p) {
+      if (!(polled[p].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      Child& child = children[owners[p]];
+      char buffer[4096];
+      ssize_t n = read(child.fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        child.pending.append(buffer, static_cast<size_t>(n));
+      } else {
+        close(child.fd);
+        child.fd = -1;
+        if (!child.pending.empty() && child.pending.back() != '\n') child.pending += '\n';
+      }
+      size_t newline;
+      while ((newline = child.pending.find('\n')) != std::string::npos) {
+        std::string line = child.pending.substr(0, newline);
+        child.pending.erase(0, newline + 1);
+        long long done, total;
+        if (std::sscanf(line.c_str(), "vorn-progress %lld %lld", &done, &total) == 2) {
+          child.done = done;
+          child.total = total;
+          continue;
+        }
+        if (line.compare(0, 6, "VORN: ") == 0) line.erase(0, 6);
+        // A stopped shard's account of its segment is the parent's to give, for the whole.
+        if (line.empty() || (signalNumber && line.compare(0, 13, "interrupted: ") == 0)) continue;
+        std::fprintf(stderr, "%svorn: shard %zu/%d: %s\n", barShown ? "\n" : "",
+                     owners[p], jobs, line.c_str());
+        barShown = false;
+      }
+      if (child.fd < 0) {
+        while (waitpid(child.pid, &child.status, 0) < 0 && errno == EINTR) {
+        }
+        child.running = false;
+        const bool ok = WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0;
+        if (!ok && failed < 0 && !offlineInterruptSignal()) failed = static_cast<int>(owners[p]);
+      }
+    }
+    int64_t done = 0, total = 0;
+    bool known = true;
+    for (const Child& child : children) {
+      known = known && child.total >= 0;
+      done += child.done;
+      total += std::max<int64_t>(child.total, 0);
+    }
+    if (known && !stopping && failed < 0 && !barFinished) {
+      drawBar(what, done, total, started, &lastDrawn);
+      barShown = done < total;
+      barFinished = done >= total;
+    }
+  }
+  if (barShown) std::fprintf(stderr, "\n");
+
+  if (failed >= 0) {
+    const int status = children[static_cast<size_t>(failed)].status;
+    vornFatalf("shard %d/%d failed (%s %d); its segments are removed", failed, jobs,
+               WIFEXITED(status) ? "status" : "signal",
+               WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+  }
+  int status;
+  if (offlineInterruptSignal()) {
+    // Stopped part-way: the frames from the start up to the first one missing end as a capture
+    // stopped there would (a shorter video with its sound, or the frames in the folder).
+    int64_t ready = 0, index = 0;
+    joinedSegments.clear();
+    for (int i = 0; i < jobs; ++i) {
+      const Child& child = children[static_cast<size_t>(i)];
+      Segment segment;
+      segment.path = segments[static_cast<size_t>(i)];
+      segment.index = index;
+      segment.count = std::max<int64_t>(child.total, 0);
+      joinedSegments.push_back(segment);
+      index += segment.count;
+    }
+    for (const Child& child : children) {
+      if (child.total < 0) break;
+      ready += child.done;
+      if (child.done < child.total) break;
+    }
+    OfflineRequest whole = request;
+    whole.jobs = 0;
+    whole.aspect = aspect;
+    offlineJoinSessionOpen(request.width, request.height, aspect, request.loop);
+    status = encodeSegments(whole, ready);
+  } else {
+    status = joinChecked(request.out, segments);
+  }
+  removeSegmentsRoot();
+  return status;
+}
