@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The bad-data table's file cases (tests/e2e/support/baddata_table.bash, the same table the Linux
+# program meets) with vorn.exe --frame under Wine: the same statuses and the same one "VORN: "
+# line naming the file and the problem; never a crash, a hang or a status 0 after a failure.
+# BADDATA_SECTIONS picks sections (missing pictures songs; default: all).
+source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/../e2e/support/baddata_table.bash"
+wine_begin 640x480x24 "$@"
+
+MAKE_SONG="$LINUX_BUILD/tests/make_testsong"
+[ -x "$MAKE_SONG" ] || fail "missing $MAKE_SONG"
+CACHE="$LINUX_BUILD/test-output/e2e/baddata-cache"  # shared with the Linux test's slow fixtures
+FIX="$WORK/fixtures"
+baddata_fixtures "$DATA_DIR" "$FIX" "$CACHE" "$MAKE_SONG" >/dev/null
+SECTIONS=" ${BADDATA_SECTIONS:-missing pictures songs} "
+
+cases=0
+failures=0
+bad() {
+  echo "FAIL [$CASE]: $*"
+  vorn_lines "$CASE" | tail -8 | sed 's/^/    /'
+  failures=$((failures + 1))
+}
+
+while read -r -u 3 sect CASE files fixture expect t regex; do
+  [[ "$SECTIONS" == *" $sect "* ]] || continue
+  cases=$((cases + 1))
+  d="$WORK/cases/$CASE"
+  mkdir -p "$d"
+  cp -l "$DATA_DIR"/* "$d"/ 2>/dev/null || cp "$DATA_DIR"/* "$d"/
+  baddata_prepare "$d" "$files" "$fixture" "$FIX"
+  png="$OUT/$CASE.png"
+  run_vorn "$CASE" 180 --frame "$t" --out "$png" --size 160x90 --data "$d"
+  rm -rf "$d"
+  lines=$(vorn_lines "$CASE" | grep -c '^VORN: ')
+  if vorn_lines "$CASE" | grep -qiE 'unhandled (exception|page fault)|terminate called|abnormal program'; then
+    bad "a crash report (status $STATUS)"
+  elif [ "$STATUS" -ne 0 ] && [ "$STATUS" -ne 1 ]; then
+    bad "status $STATUS (124: a hang; else a crash)"
+  elif [ "$expect" = play ]; then
+    if [ "$STATUS" -ne 0 ]; then bad "status $STATUS, expected 0"
+    elif [ "$lines" -ne 0 ]; then bad "an error or warning line"
+    elif [ ! -s "$png" ]; then bad "no picture written"
+    elif [ "$(convert "$png" -format '%[fx:int(255*maxima)]' info:)" -le 16 ]; then bad "the picture is black"
+    else echo "ok   $CASE: plays"
+    fi
+  else
+    if [ "$STATUS" -ne 1 ]; then bad "status $STATUS, expected 1"
+    elif [ "$lines" -ne 1 ]; then bad "$lines error lines on stderr, expected one"
+    elif ! vorn_lines "$CASE" | grep '^VORN: ' | grep -qE "$regex"; then
+      bad "error line does not match /$regex/"
+    else echo "ok   $CASE: $(vorn_lines "$CASE" | grep '^VORN: ' | sed "s|$WORK/cases/||")"
+    fi
+  fi
+done 3< <(baddata_file_cases)
+
+echo "$cases cases, $failures failed"
+[ "$cases" -gt 0 ] || fail "no case ran"
+[ "$failures" -eq 0 ] || fail "$failures of $cases cases failed"
+echo "PASS"
