@@ -146,6 +146,8 @@ start_vorn() {
   local label=$1
   shift
   LOG_PREFIX="$OUT/$label"
+  : >"$LOG_PREFIX.stderr"
+  : >"$LOG_PREFIX.stdout"
   (cd "${RUN_DIR:-$(dirname "$DATA_DIR")}" &&
     exec setsid "$WINE" "$VORN_EXE" "$@" >"$LOG_PREFIX.stdout" 2>"$LOG_PREFIX.stderr") &
   VPID=$!
@@ -233,10 +235,11 @@ short_data() {
     fail "make_testsong failed"
 }
 
-# last_clock LABEL: the song position (ms) of the last VORN_DEBUG_CLOCK reading, or -1.
+# last_clock LABEL: the song position (ms) of the last VORN_DEBUG_CLOCK reading (a frame's, or
+# the one taken when the music stops), or -1.
 last_clock() {
   local ms
-  ms=$(tr -d '\r' <"$OUT/$1.stderr" | grep -o 'vorn-clock ms=[0-9]*' | tail -1 | cut -d= -f2)
+  ms=$(tr -d '\r' <"$OUT/$1.stderr" | grep -o 'vorn-clock [a-z]* *ms=[0-9]*' | tail -1 | cut -d= -f2)
   echo "${ms:--1}"
 }
 

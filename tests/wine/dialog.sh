@@ -41,11 +41,11 @@ display=$(wait_window "VORN (FSAA)" 300)
 geometry=$(xdotool getwindowgeometry "$display" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = 640x480 ] || fail "display is $geometry, expected 640x480 (full screen)"
 
-# Once the song clock runs (keys are not read while it loads), a screenshot of the running
-# production, then Escape.
-wait_clock enter 1500 600
+# Once the song has reached the title (1.5 patterns; keys are not read while it loads), a
+# screenshot of the running production, then Escape.
+wait_clock enter 11000 600
 import -window root "$OUT/running.png" || fail "no screenshot"
-[ "$(region_max "$OUT/running.png" 640x480+0+0)" -gt 40 ] || fail "the running display is black"
+[ "$(region_max "$OUT/running.png" 640x480+0+0)" -gt 100 ] || fail "the running display is black"
 press "$display" Escape
 wait_exit 30
 [ "$STATUS" -eq 0 ] || fail "vorn.exe ended with status $STATUS after Escape"

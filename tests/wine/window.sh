@@ -6,7 +6,8 @@ source "$(dirname "$0")/common.bash"
 wine_begin 1024x768x24 "$@"
 
 short_data "$WORK/data" 60
-args=(--no-dialog --windowed --mode 320x240 --data "$WORK/data")
+# From 1.5 patterns on: the title is up, bright, so that a drawn picture is told from a dark one.
+args=(--no-dialog --windowed --mode 320x240 --start 1.5p --data "$WORK/data")
 
 # title_case LABEL TITLE ARGS...: the display's title, its client size, its black letterbox bars
 # (4:3 around the 16:9 picture) once the song plays, and Escape.
@@ -16,7 +17,7 @@ title_case() {
   VORN_DEBUG_CLOCK=1 start_vorn "$label" "${args[@]}" "$@"
   local win
   win=$(wait_window "$title" 120)
-  wait_clock "$label" 1000 300
+  wait_clock "$label" 11500 300
   [ "$(xwininfo -root -children | grep -c '"VORN')" = 1 ] ||
     fail "$label: more than one VORN window: $(xwininfo -root -children | grep '"VORN')"
   local shot="$OUT/$label.png"
@@ -28,7 +29,7 @@ title_case() {
   bottom=$(region_max "$shot" 320x28+0+212)
   middle=$(region_max "$shot" 320x150+0+45)
   [ "$top" = 0 ] && [ "$bottom" = 0 ] || fail "$label: letterbox bars not black ($top, $bottom)"
-  [ "$middle" -gt 40 ] || fail "$label: the picture is black"
+  [ "$middle" -gt 100 ] || fail "$label: the picture is black"
   press "$win" Escape
   wait_exit 30
   [ "$STATUS" -eq 0 ] || fail "$label: status $STATUS after Escape, expected 0"
