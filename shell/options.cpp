@@ -1,9 +1,6 @@
 // Command-line parsing (CLI11) and the data folder.
 #include "shell/options.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -254,26 +251,19 @@ void vornApplyCommandLineChoices() {
 
 // ---- the data folder ------------------------------------------------------------------------
 
-static bool isFolder(const char* path) {
-  struct stat s;
-  return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
-}
-
 const char* vornDataDir() {
   if (dataDirInUse.empty()) {
     if (!vornOptions.dataDir.empty()) {
       dataDirInUse = vornOptions.dataDir;
-    } else if (isFolder("data")) {
+    } else if (platformIsFolder("data")) {
       dataDirInUse = "data";
     } else {
       // data/ beside the program; if that is missing too, "data" keeps the error texts plain.
-      char exe[PATH_MAX];
-      ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
       dataDirInUse = "data";
-      if (n > 0) {
-        exe[n] = 0;
-        std::string beside = std::string(exe, std::strrchr(exe, '/') - exe) + "/data";
-        if (isFolder(beside.c_str())) dataDirInUse = beside;
+      const char* programDir = platformProgramDir();
+      if (*programDir) {
+        std::string beside = std::string(programDir) + "/data";
+        if (platformIsFolder(beside.c_str())) dataDirInUse = beside;
       }
     }
     while (dataDirInUse.size() > 1 && dataDirInUse.back() == '/') dataDirInUse.pop_back();
