@@ -55,7 +55,13 @@ int openStb(const unsigned char* data, size_t length, void** decoder, int* chann
   if (length > 0x7fffffff) return audioErrMemory;
   int error = 0;
   stb_vorbis* v = stb_vorbis_open_memory(data, static_cast<int>(length), &error, nullptr);
-  if (!v) return errorOfStb(error);
+  // Header packets that do not decode (most often: the data ends inside them) hold no whole
+  // Vorbis stream: libvorbisfile then finds none and says so as for any other file. Only a
+  // version or memory failure is told apart.
+  if (!v) {
+    int code = errorOfStb(error);
+    return code == audioErrFileVersion || code == audioErrMemory ? code : audioErrFileFormat;
+  }
   stb_vorbis_info info = stb_vorbis_get_info(v);
   StbDecoder* d = static_cast<StbDecoder*>(std::malloc(sizeof(StbDecoder)));
   if (!d) {

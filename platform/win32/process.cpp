@@ -30,10 +30,14 @@ bool streamUsable(DWORD which) {
 struct ConsoleJoin {
   ConsoleJoin() {
     bool out = streamUsable(STD_OUTPUT_HANDLE), err = streamUsable(STD_ERROR_HANDLE);
-    if (out && err) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (!out) std::freopen("CONOUT$", "w", stdout);
-    if (!err) std::freopen("CONOUT$", "w", stderr);
+    if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+      if (!out) std::freopen("CONOUT$", "w", stdout);
+      if (!err) std::freopen("CONOUT$", "w", stderr);
+    }
+    // Lines end as on Linux (a console shows them the same): scripts that read the text,
+    // Wine's tests among them, see the same bytes from both builds.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
   }
 } consoleJoin;
 }  // namespace
