@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bad-data table's file cases (tests/e2e/support/baddata_table.bash, the same table the Linux
-# program meets) with vorn.exe --frame under Wine: the same statuses and the same one "VORN: "
-# line naming the file and the problem; never a crash, a hang or a status 0 after a failure.
+# program meets) with vorn.exe --frame under Wine: the table's statuses and one "VORN: " line
+# naming the file and the problem, the same line word for word as the Linux program's on the same
+# files; never a crash, a hang or a status 0 after a failure.
 # BADDATA_SECTIONS picks sections (missing pictures songs; default: all).
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/../e2e/support/baddata_table.bash"
@@ -9,6 +10,8 @@ wine_begin 640x480x24 "$@"
 
 MAKE_SONG="$LINUX_BUILD/tests/make_testsong"
 [ -x "$MAKE_SONG" ] || fail "missing $MAKE_SONG"
+LINUX_VORN="$LINUX_BUILD/vorn"
+[ -x "$LINUX_VORN" ] || fail "no Linux program at $LINUX_VORN"
 CACHE="$LINUX_BUILD/test-output/e2e/baddata-cache"  # shared with the Linux test's slow fixtures
 FIX="$WORK/fixtures"
 baddata_fixtures "$DATA_DIR" "$FIX" "$CACHE" "$MAKE_SONG" >/dev/null
@@ -31,6 +34,14 @@ while read -r -u 3 sect CASE files fixture expect t regex; do
   baddata_prepare "$d" "$files" "$fixture" "$FIX"
   png="$OUT/$CASE.png"
   run_vorn "$CASE" 180 --frame "$t" --out "$png" --size 160x90 --data "$d"
+  # The Linux program on the same case: its error line, word for word.
+  linux_line=""
+  if [ "$expect" = fail ]; then
+    SDL_VIDEODRIVER=offscreen timeout -k 5 180 "$LINUX_VORN" --frame "$t" --out "$WORK/linux.png" \
+      --size 160x90 --data "$d" >/dev/null 2>"$OUT/$CASE.linux.stderr"
+    linux_status=$?
+    linux_line=$(grep '^VORN: ' "$OUT/$CASE.linux.stderr" | head -1)
+  fi
   rm -rf "$d"
   lines=$(vorn_lines "$CASE" | grep -c '^VORN: ')
   if vorn_lines "$CASE" | grep -qiE 'unhandled (exception|page fault)|terminate called|abnormal program'; then
@@ -49,6 +60,8 @@ while read -r -u 3 sect CASE files fixture expect t regex; do
     elif [ "$lines" -ne 1 ]; then bad "$lines error lines on stderr, expected one"
     elif ! vorn_lines "$CASE" | grep '^VORN: ' | grep -qE "$regex"; then
       bad "error line does not match /$regex/"
+    elif [ "$linux_status" -ne 1 ] || [ "$(vorn_lines "$CASE" | grep '^VORN: ')" != "$linux_line" ]; then
+      bad "the Linux program says (status $linux_status): $linux_line"
     else echo "ok   $CASE: $(vorn_lines "$CASE" | grep '^VORN: ' | sed "s|$WORK/cases/||")"
     fi
   fi
