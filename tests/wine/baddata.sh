@@ -6,6 +6,7 @@
 # BADDATA_SECTIONS picks sections (missing pictures songs; default: all).
 source "$(dirname "$0")/common.bash"
 source "$(dirname "$0")/../e2e/support/baddata_table.bash"
+: "${VORN_WINE_TEST_LIMIT:=1500}"  # about 40 runs of vorn.exe and 24 of the Linux program
 wine_begin 640x480x24 "$@"
 
 MAKE_SONG="$LINUX_BUILD/tests/make_testsong"

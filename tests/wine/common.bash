@@ -30,6 +30,8 @@ wine_begin() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/vorn-wine.XXXXXX")
   VPID=""
   PULSE_PID=""
+  OUR_PREFIX=""
+  unset WINEPREFIX  # never a prefix of the caller's
   trap wine_cleanup EXIT
   [ -f "$VORN_EXE" ] || fail "no Windows program at $VORN_EXE"
   [ -d "$DATA_DIR" ] || fail "no data folder at $DATA_DIR"
@@ -43,8 +45,11 @@ wine_cleanup() {
   VPID=""
   # This prefix is ours alone: ending its server ends every Windows process that runs in it
   # (services.exe, explorer.exe, ...), and nothing else.
-  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && timeout 20 "$WINESERVER" -k 2>/dev/null
-  [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && timeout 20 "$WINESERVER" -w 2>/dev/null
+  if [ -n "${OUR_PREFIX:-}" ] && [ -d "$OUR_PREFIX" ]; then
+    WINEPREFIX="$OUR_PREFIX" timeout 20 "$WINESERVER" -k 2>/dev/null
+    WINEPREFIX="$OUR_PREFIX" timeout 20 "$WINESERVER" -w 2>/dev/null
+  fi
+  OUR_PREFIX=""
   if [ -n "${PULSE_PID:-}" ]; then kill "$PULSE_PID" 2>/dev/null; wait "$PULSE_PID" 2>/dev/null; fi
   PULSE_PID=""
   [ -n "${WORK:-}" ] && rm -rf "$WORK"
@@ -101,6 +106,7 @@ wine_prefix() {
     fi
   ) 9>"$cache/.lock" || fail "could not make a Wine prefix (see $cache/wineboot.log)"
   export WINEPREFIX="$WORK/prefix"
+  OUR_PREFIX=$WINEPREFIX
   cp -al "$template" "$WINEPREFIX" || fail "could not copy the Wine prefix"
   rm -f "$WINEPREFIX/.vorn-ready"
   # Wine writes the registry and its .ini files in place: those get copies of their own. The
