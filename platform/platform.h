@@ -57,6 +57,8 @@ bool platformCloseWindow();
 bool platformWindowOpen();
 void platformSwap();
 void* platformGetProc(const char* name);
+// The entry point whose presence means a multisampled window can be made (tested at start-up).
+extern const char* const platformMultisampleEntry;
 void platformShowCursor(bool show);
 
 // ---- events -----------------------------------------------------------------------------

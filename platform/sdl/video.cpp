@@ -126,6 +126,9 @@ void platformSwap() {
 
 void* platformGetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+// SDL picks the multisampled configuration itself: the extension's own entry point stands in.
+const char* const platformMultisampleEntry = "glSampleCoverageARB";
+
 void platformShowCursor(bool show) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }

@@ -355,6 +355,8 @@ void* platformGetProc(const char* name) {
   return p;
 }
 
+const char* const platformMultisampleEntry = "wglChoosePixelFormatARB";
+
 void platformShowCursor(bool show) {
   if (show == cursorShown) return;
   cursorShown = show;
