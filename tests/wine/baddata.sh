@@ -63,7 +63,7 @@ while read -r -u 3 sect CASE files fixture expect t regex; do
       bad "error line does not match /$regex/"
     elif [ "$linux_status" -ne 1 ] || [ "$(vorn_lines "$CASE" | grep '^VORN: ')" != "$linux_line" ]; then
       bad "the Linux program says (status $linux_status): $linux_line"
-    else echo "ok   $CASE: $(vorn_lines "$CASE" | grep '^VORN: ' | sed "s|$WORK/cases/||")"
+    else echo "ok   $CASE: $(vorn_lines "$CASE" | grep '^VORN: ' | sed "s|$WORK/cases/||g")"
     fi
   fi
 done 3< <(baddata_file_cases)
