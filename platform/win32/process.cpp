@@ -17,10 +17,11 @@
 const char platformPathSeparator = '\\';
 
 // vorn.exe is a GUI program (no console window pops up when it is double-clicked), so a command
-// prompt that starts it does not wait for it and hands it no console. When its standard streams
-// lead nowhere, they are joined to the console of whoever started it, so that --help, the
-// offline modes' progress and every error text still reach a command prompt. Streams that were
-// redirected, or that Wine gives from a Unix terminal, are left alone.
+// prompt that starts it hands it no console. It joins the console of whoever started it, if
+// any: standard streams that lead nowhere then go to that console, so that --help, the offline
+// modes' progress and every error text still reach a command prompt, and Ctrl+C there reaches
+// the program (platformCatchInterrupts). Streams that were redirected, or that Wine gives from a
+// Unix terminal, are left alone.
 namespace {
 bool streamUsable(DWORD which) {
   HANDLE h = GetStdHandle(which);
@@ -30,7 +31,8 @@ bool streamUsable(DWORD which) {
 struct ConsoleJoin {
   ConsoleJoin() {
     bool out = streamUsable(STD_OUTPUT_HANDLE), err = streamUsable(STD_ERROR_HANDLE);
-    if ((!out || !err) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    // Joined even when both streams are redirected: Ctrl+C in that console then reaches us too.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
       if (!out) std::freopen("CONOUT$", "w", stdout);
       if (!err) std::freopen("CONOUT$", "w", stderr);
     }
