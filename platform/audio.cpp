@@ -1,14 +1,13 @@
-// The audio layer on SDL2 audio and libvorbisfile.
+// The audio layer, the same on every system; only the output device is per system.
 //
 //   decode   the whole song to 16-bit stereo at 44100 Hz during start-up (a few tenths of a
 //            second for a full song), so the device callback is a plain copy and seeking is free
-//   output   one SDL device, 44100 Hz S16 stereo, 1024-frame buffers; the callback hands out
-//            frames from the play cursor (platform/audiocursor.h) under SDL's device lock
+//            (platform/songdecode.h: libvorbisfile or stb_vorbis, as the build chooses)
+//   output   the system's device (platform.h, "audio output"): 44100 Hz S16 stereo, asking
+//            for frames on its own thread; the fill hands out frames from the play cursor
+//            (platform/audiocursor.h) under the device's lock
 //   spectrum computed on the main thread from the decoded song at the audible frame
 #include "platform/audio.h"
-
-#include <SDL.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 
 #include "music/spectrum.h"
 #include "platform/platform.h"
+#include "platform/songdecode.h"
 
 struct PlatformAudioStream {
   std::vector<int16_t> pcm;
@@ -31,7 +31,8 @@ struct PlatformAudioStream {
 static int lastError = audioErrNone;
 static bool offlineMode = false;
 static bool initialized = false;
-static SDL_AudioDeviceID device = 0;
+static bool deviceOpen = false;
+static int deviceLatency = audioBufferFrames;  // frames between the fill and the ear
 static PlatformAudioStream* playing = nullptr;  // the stream on channel 0
 static bool spectrumActive = false;
 static float spectrumValues[spectrumSize];
@@ -39,176 +40,15 @@ static float spectrumValues[spectrumSize];
 float platformAudioVersion() { return platformAudioLayerVersion; }
 int platformAudioGetError() { return lastError; }
 
-static int64_t nowMicros() {
-  static const uint64_t frequency = SDL_GetPerformanceFrequency();
-  uint64_t counter = SDL_GetPerformanceCounter();
-  return static_cast<int64_t>(counter / frequency * 1000000 +
-                              counter % frequency * 1000000 / frequency);
-}
-
-// ---- decoding ----------------------------------------------------------------------------
-
-namespace {
-// What a song may be: rates a decoder meets in practice, and at most an hour (635 MB decoded).
-constexpr long minSongRate = 8000, maxSongRate = 192000;
-constexpr int64_t maxSongSeconds = 3600;
-
-struct MemorySource {
-  const unsigned char* data;
-  size_t length;
-  size_t position;
-};
-
-size_t memoryRead(void* into, size_t size, size_t count, void* source) {
-  MemorySource* m = static_cast<MemorySource*>(source);
-  size_t want = size * count;
-  size_t n = std::min(want, m->length - m->position);
-  std::memcpy(into, m->data + m->position, n);
-  m->position += n;
-  return size ? n / size : 0;
-}
-
-int memorySeek(void* source, ogg_int64_t offset, int whence) {
-  MemorySource* m = static_cast<MemorySource*>(source);
-  ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->position : m->length;
-  ogg_int64_t to = base + offset;
-  if (to < 0 || to > static_cast<ogg_int64_t>(m->length)) return -1;
-  m->position = static_cast<size_t>(to);
-  return 0;
-}
-
-long memoryTell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->position); }
-
-int errorOfVorbis(int code) {
-  switch (code) {
-    case OV_ENOTVORBIS: return audioErrFileFormat;
-    case OV_EVERSION: return audioErrFileVersion;
-    default: return audioErrFileLoad;
-  }
-}
-
-// An Ogg stream ends with a complete page that carries the end-of-stream flag. vorbisfile plays a
-// truncated file up to its last whole page without complaint; this is how we tell it is cut.
-bool endsWithFinalPage(const unsigned char* data, size_t length) {
-  const size_t maxPage = 27 + 255 + 255 * 255;
-  if (length < 27) return false;
-  size_t lowest = length > maxPage ? length - maxPage : 0;
-  for (size_t p = length - 27 + 1; p-- > lowest;) {
-    if (std::memcmp(data + p, "OggS", 4) != 0 || data[p + 4] != 0) continue;
-    size_t segments = data[p + 26];
-    if (p + 27 + segments > length) continue;
-    size_t body = 0;
-    for (size_t i = 0; i < segments; ++i) body += data[p + 27 + i];
-    if (p + 27 + segments + body == length) return (data[p + 5] & 0x04) != 0;
-  }
-  return false;
-}
-
-// Linear interpolation to 44100 Hz: enough for a song encoded at another rate to keep its timing.
-std::vector<int16_t> resample(const std::vector<int16_t>& in, long rate) {
-  int64_t inFrames = static_cast<int64_t>(in.size() / 2);
-  int64_t outFrames = inFrames * audioRate / rate;
-  std::vector<int16_t> out(static_cast<size_t>(outFrames * 2));
-  for (int64_t i = 0; i < outFrames; ++i) {
-    double at = static_cast<double>(i) * rate / audioRate;
-    int64_t j = static_cast<int64_t>(at);
-    double f = at - j;
-    int64_t k = std::min(j + 1, inFrames - 1);
-    for (int ch = 0; ch < 2; ++ch) {
-      double v = in[2 * j + ch] * (1.0 - f) + in[2 * k + ch] * f;
-      out[2 * i + ch] = static_cast<int16_t>(std::lround(v));
-    }
-  }
-  return out;
-}
-
-inline int16_t toSample(float x) {
-  long v = std::lrintf(x * 32768.0f);
-  return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-}
-
-bool decode(const void* data, int32_t length, std::vector<int16_t>* pcm) {
-  if (!data || length <= 0) {
-    lastError = audioErrFileFormat;
-    return false;
-  }
-  MemorySource source{static_cast<const unsigned char*>(data), static_cast<size_t>(length), 0};
-  ov_callbacks callbacks{memoryRead, memorySeek, nullptr, memoryTell};
-  OggVorbis_File file;
-  int opened = ov_open_callbacks(&source, &file, nullptr, 0, callbacks);
-  if (opened != 0) {
-    lastError = errorOfVorbis(opened);
-    return false;
-  }
-  vorbis_info* info = ov_info(&file, -1);
-  const int channels = info->channels;
-  const long rate = info->rate;
-  // Vorbis allows any rate from 1 Hz; resampling a few seconds "at 1 Hz" to 44100 Hz would ask
-  // for days of audio. Real music lies well inside this range.
-  bool ok = channels >= 1 && channels <= 2 && rate >= minSongRate && rate <= maxSongRate;
-  if (!ok) lastError = audioErrFileFormat;
-  // The length in the last page's header is only a claim: a damaged one may say anything, so it
-  // only sizes the first allocation, never beyond the longest song accepted.
-  ogg_int64_t total = ov_pcm_total(&file, -1);
-  const int64_t limit = maxSongSeconds * rate;
-  if (ok && total > 0) pcm->reserve(static_cast<size_t>(std::min<int64_t>(total, limit)) * 2);
-  while (ok) {
-    float** channelData;
-    int link;
-    long n = ov_read_float(&file, &channelData, 4096, &link);
-    if (n == 0) break;
-    if (n == OV_HOLE) continue;  // a gap in the data: the pages around it still decode
-    if (n < 0) {
-      ok = false;
-      lastError = errorOfVorbis(static_cast<int>(n));
-      break;
-    }
-    vorbis_info* linkInfo = ov_info(&file, link);
-    if (linkInfo->channels != channels || linkInfo->rate != rate) {
-      ok = false;  // a chained stream that changes layout midway
-      lastError = audioErrFileFormat;
-      break;
-    }
-    // A few kilobytes of silence can decode to hours: stop before that takes all the memory.
-    if (static_cast<int64_t>(pcm->size() / 2) + n > limit) {
-      ok = false;
-      lastError = audioErrMemory;
-      break;
-    }
-    size_t at = pcm->size();
-    pcm->resize(at + 2 * static_cast<size_t>(n));  // normally within the reserve
-    int16_t* out = pcm->data() + at;
-    const float* left = channelData[0];
-    const float* right = channelData[channels == 1 ? 0 : 1];
-    for (long i = 0; i < n; ++i) {
-      // Round to nearest; full-scale peaks clip rather than wrap.
-      out[2 * i] = toSample(left[i]);
-      out[2 * i + 1] = toSample(right[i]);
-    }
-  }
-  ov_clear(&file);
-  if (ok && !endsWithFinalPage(source.data, source.length)) {
-    ok = false;
-    lastError = audioErrFileLoad;
-  }
-  if (ok && pcm->empty()) {
-    ok = false;
-    lastError = audioErrFileLoad;
-  }
-  if (ok && rate != audioRate) *pcm = resample(*pcm, rate);
-  return ok;
-}
-}  // namespace
+static int64_t nowMicros() { return platformMicros(); }
 
 // ---- device -----------------------------------------------------------------------------
 
-static void deviceCallback(void*, Uint8* bytes, int length) {
-  // SDL holds the device lock around this call: the cursor is ours alone here.
-  int frames = length / 4;
-  int16_t* out = reinterpret_cast<int16_t*>(bytes);
+static void deviceFill(int16_t* out, int frames) {
+  // The device holds its lock around this call: the cursor is ours alone here.
   PlatformAudioStream* stream = playing;
   if (!stream) {
-    std::memset(bytes, 0, length);
+    std::memset(out, 0, sizeof(int16_t) * 2 * frames);
     return;
   }
   if (audioCursorFill(&stream->cursor, out, frames, nowMicros()) && stream->endCallback)
@@ -216,10 +56,10 @@ static void deviceCallback(void*, Uint8* bytes, int length) {
 }
 
 static void lockDevice() {
-  if (device) SDL_LockAudioDevice(device);
+  if (deviceOpen) platformAudioDeviceLock();
 }
 static void unlockDevice() {
-  if (device) SDL_UnlockAudioDevice(device);
+  if (deviceOpen) platformAudioDeviceUnlock();
 }
 
 void platformAudioSetOffline(bool offline) { offlineMode = offline; }
@@ -231,24 +71,11 @@ bool platformAudioInit() {
     return false;
   }
   if (!offlineMode) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!platformAudioDeviceInit(deviceFill, &deviceLatency)) {
       lastError = audioErrInitOutput;
       return false;
     }
-    SDL_AudioSpec want, have;
-    SDL_zero(want);
-    want.freq = audioRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = audioBufferFrames;
-    want.callback = deviceCallback;
-    // No changes allowed: SDL converts whatever the hardware wants from exactly this format.
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      lastError = audioErrInitOutput;
-      return false;
-    }
+    deviceOpen = true;
   }
   initialized = true;
   lastError = audioErrNone;
@@ -256,15 +83,14 @@ bool platformAudioInit() {
 }
 
 void platformAudioHalt() {
-  if (device) {
-    SDL_CloseAudioDevice(device);  // waits for the callback to return; it never runs again
-    device = 0;
+  if (deviceOpen) {
+    platformAudioDeviceShutdown();  // waits for the fill to return; it never runs again
+    deviceOpen = false;
   }
 }
 
 void platformAudioClose() {
   platformAudioHalt();
-  if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   playing = nullptr;
   initialized = false;
 }
@@ -279,6 +105,7 @@ static PlatformAudioStream* newStream(std::vector<int16_t>* pcm, unsigned mode) 
   audioCursorReset(&stream->cursor, stream->pcm.data(),
                    static_cast<int64_t>(stream->pcm.size() / 2), (mode & audioModeLoop) != 0);
   stream->cursor.offline = offlineMode;
+  stream->cursor.latencyFrames = deviceLatency;
   lastError = audioErrNone;
   return stream;
 }
@@ -289,10 +116,9 @@ PlatformAudioStream* platformAudioOpen(const void* data, int32_t length, unsigne
     return nullptr;
   }
   std::vector<int16_t> pcm;
-  try {
-    if (!decode(data, length, &pcm)) return nullptr;
-  } catch (const std::bad_alloc&) {
-    lastError = audioErrMemory;
+  int error = vornDecodeSong(data, length, &pcm);
+  if (error != audioErrNone) {
+    lastError = error;
     return nullptr;
   }
   return newStream(&pcm, mode);
@@ -347,7 +173,7 @@ int platformAudioPlay(PlatformAudioStream* stream, bool paused) {
   playing = stream;
   unlockDevice();
   // The device starts with the first stream, so the output begins with the song's first frame.
-  if (device) SDL_PauseAudioDevice(device, 0);
+  if (deviceOpen) platformAudioDeviceStart();
   return 0;
 }
 

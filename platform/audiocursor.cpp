@@ -46,7 +46,7 @@ void audioCursorSetPaused(AudioCursor* c, bool paused, int64_t nowMicros) {
 int64_t audioCursorAudible(AudioCursor* c, int64_t nowMicros) {
   if (c->offline || c->paused) return c->lastAudible;
   int64_t elapsed = std::max<int64_t>(0, nowMicros - c->markMicros) * audioRate / 1000000;
-  int64_t audible = std::min(c->mark - audioBufferFrames + elapsed, c->mark);
+  int64_t audible = std::min(c->mark - c->latencyFrames + elapsed, c->mark);
   audible = std::max(audible, c->lastAudible);
   c->lastAudible = audible;
   return audible;

@@ -6,7 +6,8 @@
 //   ms of a frame   = floor(frame * 1000 / 44100)
 //   frame of a ms   = ceil(ms * 44.1)        -> msOfFrame(frameOfMs(ms)) == ms for every ms >= 0,
 //                                               so re-seeking to a position read back never creeps.
-//   audible frame   = frames handed out at the last callback - one buffer + elapsed x 44100,
+//   audible frame   = frames handed out at the last callback - the device's latency (one buffer
+//                     for SDL, the queued buffers for waveOut) + elapsed x 44100,
 //                     never more than handed out, never backwards except on a seek.
 #pragma once
 #include <cstdint>
@@ -30,6 +31,7 @@ struct AudioCursor {
   int64_t mark = 0;              // `next` at the last callback (or at a seek)
   int64_t markMicros = 0;        // when that was
   int64_t lastAudible = 0;       // the audible frame last reported
+  int64_t latencyFrames = audioBufferFrames;  // handed out but not yet heard, at a callback
 };
 
 void audioCursorReset(AudioCursor* c, const int16_t* pcm, int64_t frameCount, bool loop);

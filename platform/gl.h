@@ -4,9 +4,25 @@
 // prototypes of those names are kept out so that the names mean our pointers everywhere.
 #pragma once
 
+#if defined(_WIN32)
+// Windows' gl.h wants these two from windows.h; defining them keeps windows.h (and its macros)
+// out of every file that draws.
+#ifndef APIENTRY
+#define APIENTRY __stdcall
+#endif
+#ifndef WINGDIAPI
+#define WINGDIAPI __declspec(dllimport)
+#endif
+#ifndef CALLBACK
+#define CALLBACK __stdcall
+#endif
+#endif
 #define GL_ARB_multitexture 1  // suppress gl.h's ARB_multitexture prototypes; ours follow
 #include <GL/gl.h>
 #include <GL/glu.h>
+#if defined(_WIN32)
+#include <GL/glext.h>  // Windows' gl.h stops at OpenGL 1.1: the enumerants past it
+#endif
 
 #ifndef GL_TEXTURE0_ARB
 #define GL_TEXTURE0_ARB 0x84C0

@@ -1,18 +1,29 @@
-// The platform layer: window, GL context, events, display modes, message boxes and the audio
-// device, on SDL2. Nothing outside platform/ includes SDL.
+// The platform layer: window, GL context, events, display modes, message boxes, the clock, the
+// audio output device, and the few file and process services of offline rendering. One
+// interface, one implementation per system, as Quake III keeps its per-OS folders:
+//   platform/sdl/     Linux: SDL2, Dear ImGui, POSIX
+//   platform/win32/   Windows: Win32, WGL, waveOut, a dialog resource
+// Everything that is the same on both (song decoding and resampling, the play cursor, the
+// spectrum, the dialog's choices) lives above this seam. Nothing outside platform/ includes
+// SDL or windows.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // ---- display ----------------------------------------------------------------------------
 struct PlatformMode {
-  int index;          // SDL's mode index on display 0 (the engine's mode number)
+  int index;          // the system's mode number on display 0 (the engine's mode number)
   int width, height;
-  int bitsPerPixel;   // bytes per pixel * 8 (SDL reports 24 for 32-bit XRGB)
+  int bitsPerPixel;   // SDL: bytes per pixel * 8 (it reports 24 for 32-bit XRGB)
   int refreshRate;
 };
 
-bool platformVideoInit();                // SDL video subsystem; false with a reason in platformError()
+bool platformVideoInit();                // video system; false with a reason in platformError()
+// Offline rendering: windows made from here on are never shown and need no display server
+// (SDL's offscreen driver; a hidden window on Windows). Call before platformVideoInit.
+void platformUseOffscreen();
 const char* platformError();             // the last platform failure text
+void platformSetError(const char* text); // for the platform's own files
 const char* platformDisplayName();       // name of display 0
 int platformModeCount();                 // modes of display 0
 bool platformGetMode(int index, PlatformMode* mode);
@@ -54,6 +65,8 @@ int platformSwapInterval();  // 0: no waiting, 1: every swap waits, -1: adaptive
 // The drawable's size in pixels: larger than the window's size on a high-DPI desktop.
 void platformDrawableSize(int* width, int* height);
 void* platformGetProc(const char* name);
+// The entry point whose presence means a multisampled window can be made (tested at start-up).
+extern const char* const platformMultisampleEntry;
 void platformShowCursor(bool show);
 
 // ---- events -----------------------------------------------------------------------------
@@ -75,8 +88,48 @@ void platformMessageBox(bool error, const char* text);
 
 // ---- time -------------------------------------------------------------------------------
 void platformSleep(uint32_t milliseconds);
-uint32_t platformTicks();
+uint32_t platformTicks();    // milliseconds since the platform started
+int64_t platformMicros();    // a monotonic clock in microseconds (the audio position's)
 
 // ---- audio (the song player: platform/audio.h) ------------------------------------------
 // Stops the audio device, if one is open, so its callback never runs again.
 void platformAudioHalt();
+
+// ---- audio output: the per-system device under the shared audio layer ------------------
+// The shape of Quake III's sound device: init, the position the device has played (here: how
+// far behind the fill the ear is), painting (the fill), shutdown. 44100 Hz, 16-bit stereo.
+// The device calls `fill` on a thread of its own, always under its lock, for `frames` frames;
+// the fill never blocks.
+typedef void (*PlatformAudioFill)(int16_t* out, int frames);
+// Opens the default output, silent until started. `latencyFrames`: the frames a fill hands out
+// before the first of them is heard. False when there is no output device.
+bool platformAudioDeviceInit(PlatformAudioFill fill, int* latencyFrames);
+void platformAudioDeviceStart();   // the fill is called from now on
+void platformAudioDeviceLock();    // while held, the fill does not run
+void platformAudioDeviceUnlock();
+void platformAudioDeviceShutdown();  // when it returns the fill never runs again
+
+// ---- files and processes (offline rendering) --------------------------------------------
+// The system's own folder separator ('/' or '\\'); '/' is understood everywhere.
+extern const char platformPathSeparator;
+// The folder holding the program, without a trailing separator; empty if unknown.
+const char* platformProgramDir();
+bool platformIsFolder(const char* path);
+// Makes one folder; true when it was made or already exists (errno otherwise).
+bool platformMakeFolder(const char* path);
+// Creates a new empty temporary file and writes its path; false with errno on failure.
+bool platformTempFile(char* path, size_t size);
+bool platformTruncateFile(const char* path, int64_t length);
+// A program run with an argument vector (never through a shell), reading a pipe on its
+// standard input; searched on the PATH. Null with a reason in platformError() on failure.
+struct PlatformChild;
+PlatformChild* platformStartPiped(const char* const* argv);
+bool platformChildWrite(PlatformChild* child, const void* data, size_t size);  // false: it stopped reading
+// Closes the pipe, waits for the program and frees the record: its exit status, or -1 when it
+// did not exit normally (or could not be run: status 127).
+int platformChildFinish(PlatformChild* child);
+// Interrupts (Ctrl+C, SIGTERM, a console closing): from platformCatchInterrupts on they no
+// longer end the process; platformInterrupt() reports the first one as a signal number (2 for
+// Ctrl+C, 15 for a request to terminate), 0 while none came.
+void platformCatchInterrupts();
+int platformInterrupt();

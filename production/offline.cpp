@@ -1,25 +1,33 @@
 // Offline rendering. Section index (the frame arithmetic lives in offline_math.cpp):
-//   2. files                 (PNG through libpng, WAV from the decoded song)
+//   2. files                 (PNG through stb_image_write, WAV from the decoded song)
 //   3. progress              (a bar with ETA on stderr)
 //   4. set-up                (offscreen display, precalc, the device-less song)
 //   5. frames                (putting the generator and the clock where a full capture has them)
 //   6. modes                 (frame, capture, contact sheet, timedemo)
 #include "production/offline.h"
 
-#include <errno.h>
-#include <png.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC  // ours alone: no clash with a copy inside another library
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "engine/particles/particles.h"
 #include "engine/render/vecmath.h"
@@ -41,24 +49,25 @@
 
 namespace {
 
-// RGB rows, top row first.
+// RGB rows, top row first. stb_image_write writes through our own stream, so that a failure
+// names its cause as every other file error does.
+void writeToFile(void* context, void* data, int size) {
+  std::FILE* file = static_cast<std::FILE*>(context);
+  if (std::fwrite(data, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size))
+    std::fseek(file, 0, SEEK_END);  // the error flag stays set for the check below
+}
+
 void writePng(const std::string& path, const uint8_t* rgb, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) vornFatalf("cannot write %s: out of memory", path.c_str());
-  if (setjmp(png_jmpbuf(png))) vornFatalf("cannot write %s", path.c_str());
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 3);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+  stbi_write_png_compression_level = 4;  // frames of a capture: speed over the last few percent
+  int made = stbi_write_png_to_func(writeToFile, file, width, height, 3, rgb, width * 3);
+  bool failed = !made || std::ferror(file);
+  int error = errno;
+  if (std::fclose(file) != 0 || failed) {
+    if (!made) vornFatalf("cannot write %s: out of memory", path.c_str());
+    vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(error));
+  }
 }
 
 void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -148,7 +157,7 @@ static Texture* volatile spareTextures[2];
 
 void openOffscreen(const OfflineRequest& request, float aspect) {
   // No X server and no message boxes: offline runs are for machines and scripts.
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  platformUseOffscreen();
   vornSetMessageBoxes(false);
   windowWidth = request.width;
   windowHeight = request.height;
@@ -258,27 +267,19 @@ void finishFrame() {
   platformSwap();
 }
 
-// SIGINT and SIGTERM are caught (in place of SDL's handlers, which would only queue a quit
-// event) so that the run stops between two frames and its status tells which signal ended it:
-// 128 + the signal, as a shell reports a process killed by it (130 for Ctrl+C). An interrupted
-// run has written incomplete output: that is a failure, never a success.
-volatile sig_atomic_t interruptSignal = 0;
+// Interrupts (Ctrl+C, SIGTERM) are caught by the platform so that the run stops between two
+// frames and its status tells which signal ended it: 128 + the signal, as a shell reports a
+// process killed by it (130 for Ctrl+C). An interrupted run has written incomplete output: that
+// is a failure, never a success.
+int interruptSignal = 0;
 
-void onInterrupt(int signal) { interruptSignal = signal; }
-
-void catchInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
+void catchInterrupts() { platformCatchInterrupts(); }
 
 bool interrupted() {
   PlatformEvent event;
   while (platformPollEvent(&event))
-    if (event.type == eventQuit && !interruptSignal) interruptSignal = SIGTERM;
+    if (event.type == eventQuit && !interruptSignal) interruptSignal = 15;  // as SIGTERM
+  if (!interruptSignal) interruptSignal = platformInterrupt();
   return interruptSignal != 0;
 }
 
@@ -332,12 +333,7 @@ int runFrame(const OfflineRequest& request) {
 
 // The ffmpeg program, started with an argument vector (never through a shell), reading raw RGB
 // frames on its standard input.
-struct Encoder {
-  pid_t pid = -1;
-  int fd = -1;
-};
-
-Encoder startEncoder(const OfflineRequest& request, int fps, const std::string& wavPath) {
+PlatformChild* startEncoder(const OfflineRequest& request, int fps, const std::string& wavPath) {
   std::string size = std::to_string(windowWidth) + "x" + std::to_string(windowHeight);
   std::string rate = std::to_string(fps);
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
@@ -352,59 +348,19 @@ Encoder startEncoder(const OfflineRequest& request, int fps, const std::string& 
   }
   for (const char* a : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}) args.push_back(a);
   args.push_back(request.out);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(&a[0]);
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) vornFatalf("cannot start ffmpeg: %s", std::strerror(errno));
-  Encoder encoder;
-  encoder.pid = fork();
-  if (encoder.pid < 0) vornFatalf("cannot start ffmpeg: %s", std::strerror(errno));
-  if (encoder.pid == 0) {
-    // Out of the terminal's process group: Ctrl+C reaches vorn alone, which then closes the
-    // pipe so that ffmpeg finishes the partial video properly.
-    setpgid(0, 0);
-    dup2(pipeFds[0], 0);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    execvp("ffmpeg", argv.data());
-    std::fprintf(stderr, "vorn: cannot run ffmpeg: %s\n", std::strerror(errno));
-    _exit(127);
-  }
-  close(pipeFds[0]);
-  encoder.fd = pipeFds[1];
+  PlatformChild* encoder = platformStartPiped(argv.data());
+  if (!encoder) vornFatalf("cannot start ffmpeg: %s", platformError());
   return encoder;
-}
-
-// Returns false if ffmpeg stopped reading.
-bool sendFrame(const Encoder& encoder, const std::vector<uint8_t>& rgb) {
-  const uint8_t* p = rgb.data();
-  size_t left = rgb.size();
-  while (left > 0) {
-    ssize_t n = write(encoder.fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-int finishEncoder(Encoder* encoder) {
-  if (encoder->fd >= 0) close(encoder->fd);
-  encoder->fd = -1;
-  int status = 0;
-  while (waitpid(encoder->pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
 }
 
 void makeDirectories(const std::string& path) {
   for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
+    if (i == path.size() || path[i] == '/' || path[i] == platformPathSeparator) {
       std::string part = path.substr(0, i);
-      if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+      if (!platformMakeFolder(part.c_str()))
         vornFatalf("cannot create %s: %s", part.c_str(), std::strerror(errno));
     }
   }
@@ -419,22 +375,21 @@ int runCapture(const OfflineRequest& request) {
   if (count == 0) vornUsageError("--capture: the range holds no frame");
   const int64_t firstSample = offlineFrameSample(first, fps);
   const int64_t audioSamples = offlineFrameSample(first + count, fps) - firstSample;
-  const bool toFolder = !request.out.empty() && request.out.back() == '/';
+  const bool toFolder = !request.out.empty() &&
+                        (request.out.back() == '/' || request.out.back() == platformPathSeparator);
 
-  Encoder encoder;
+  PlatformChild* encoder = nullptr;
   std::string wavPath;
   if (toFolder) {
     makeDirectories(request.out.substr(0, request.out.size() - 1));
     wavPath = request.out + "song.wav";
     writeWav(wavPath, firstSample, audioSamples);
   } else {
-    char name[] = "/tmp/vorn-capture-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) vornFatalf("cannot create a temporary file: %s", std::strerror(errno));
-    close(fd);
+    char name[1024];
+    if (!platformTempFile(name, sizeof name))
+      vornFatalf("cannot create a temporary file: %s", std::strerror(errno));
     wavPath = name;
     writeWav(wavPath, firstSample, audioSamples);
-    signal(SIGPIPE, SIG_IGN);  // a failing ffmpeg shows as a write error, not a dead process
     encoder = startEncoder(request, fps, wavPath);
   }
 
@@ -449,12 +404,12 @@ int runCapture(const OfflineRequest& request) {
       // The song is cut where the frames end (ffmpeg reads it as it goes), so that the sound
       // does not run on past the last picture.
       const int64_t samplesMade = offlineFrameSample(first + i, fps) - firstSample;
-      if (truncate(wavPath.c_str(), 44 + samplesMade * 4) != 0) {
+      if (!platformTruncateFile(wavPath.c_str(), 44 + samplesMade * 4)) {
         // Then the sound runs on past the pictures: still a whole, playable video.
       }
-      int status = finishEncoder(&encoder);
+      int status = platformChildFinish(encoder);
       std::remove(wavPath.c_str());
-      if (i > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      if (i > 0 && status == 0)
         endInterrupted("%s holds the first %lld of %lld frames", request.out.c_str(),
                        static_cast<long long>(i), static_cast<long long>(count));
       std::remove(request.out.c_str());
@@ -471,19 +426,19 @@ int runCapture(const OfflineRequest& request) {
       char name[32];
       std::snprintf(name, sizeof name, "frame%06lld.png", static_cast<long long>(i));
       writePng(request.out + name, rgb.data(), windowWidth, windowHeight);
-    } else if (!sendFrame(encoder, rgb)) {
-      int status = finishEncoder(&encoder);
+    } else if (!platformChildWrite(encoder, rgb.data(), rgb.size())) {
+      int status = platformChildFinish(encoder);
       std::remove(wavPath.c_str());
-      vornFatalf("ffmpeg stopped (status %d) while writing %s", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+      vornFatalf("ffmpeg stopped (status %d) while writing %s", status,
                  request.out.c_str());
     }
     progress.show(i + 1);
   }
   if (!toFolder) {
-    int status = finishEncoder(&encoder);
+    int status = platformChildFinish(encoder);
     std::remove(wavPath.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      vornFatalf("ffmpeg failed (status %d) writing %s", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+    if (status != 0)
+      vornFatalf("ffmpeg failed (status %d) writing %s", status,
                  request.out.c_str());
   }
   std::fprintf(stderr, "vorn: wrote %lld frames at %d fps to %s\n", static_cast<long long>(count),

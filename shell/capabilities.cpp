@@ -61,9 +61,9 @@ void vornCheckExtensions() {
       fsaaEnabled = 0;
       vornWarn("Your display adapter does not support GL_ARB_multisample, FSAA is disabled");
     }
-    // SDL chooses the multisampled frame-buffer configuration itself; the entry point that
-    // stands for the multisample machinery being callable is the extension's own.
-    void* multisampleEntry = vornGetProc("glSampleCoverageARB");
+    // The entry point that makes the multisampled display: wglChoosePixelFormatARB on Windows;
+    // SDL chooses the configuration itself, so there the extension's own entry point stands in.
+    void* multisampleEntry = vornGetProc(platformMultisampleEntry);
     if (fsaaEnabled == 1 && !multisampleEntry) {
       fsaaEnabled = 0;
       vornWarn("Error fetching address for wglChoosePixelFormatARB");

@@ -1,9 +1,6 @@
 // Command-line parsing (CLI11) and the data folder.
 #include "shell/options.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -305,26 +302,11 @@ void vornApplyCommandLineChoices() {
 
 // ---- the data folder ------------------------------------------------------------------------
 
-static bool isFolder(const char* path) {
-  struct stat s;
-  return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
-}
-
-// The folder holding the running program (symbolic links resolved), "" if unknown.
-static std::string programFolder() {
-  char exe[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = 0;
-  const char* slash = std::strrchr(exe, '/');
-  return slash ? std::string(exe, slash - exe) : "";
-}
-
 // The search order: --data DIR, then $VORN_DATA (both used as given, so that a wrong one is
 // named in the error), then ./data (a checkout), then data/ beside the program (a build
-// folder), then share/vorn/ beside the program's folder (bin/../share/vorn: an installed copy
-// under any prefix). When none is a folder, "data" keeps the error texts plain and a note
-// says where the program looked.
+// folder, or the Windows zip), then share/vorn/ beside the program's folder (bin/../share/vorn:
+// an installed copy under any prefix). When none is a folder, "data" keeps the error texts
+// plain and a note says where the program looked.
 const char* vornDataDir() {
   if (dataDirInUse.empty()) {
     const char* fromEnvironment = std::getenv("VORN_DATA");
@@ -332,16 +314,17 @@ const char* vornDataDir() {
       dataDirInUse = vornOptions.dataDir;
     } else if (fromEnvironment && *fromEnvironment) {
       dataDirInUse = fromEnvironment;
-    } else if (isFolder("data")) {
+    } else if (platformIsFolder("data")) {
       dataDirInUse = "data";
     } else {
-      std::string folder = programFolder();
+      std::string folder = platformProgramDir();
       std::string beside = folder + "/data";
-      std::string prefix = folder.substr(0, folder.rfind('/'));  // "/usr/bin" -> "/usr"
+      // "/usr/bin" -> "/usr"; Windows names the program's folder with backslashes.
+      std::string prefix = folder.substr(0, folder.find_last_of("/\\"));
       std::string shared = prefix + "/share/vorn";
-      if (!folder.empty() && isFolder(beside.c_str())) {
+      if (!folder.empty() && platformIsFolder(beside.c_str())) {
         dataDirInUse = beside;
-      } else if (!folder.empty() && isFolder(shared.c_str())) {
+      } else if (!folder.empty() && platformIsFolder(shared.c_str())) {
         dataDirInUse = shared;
       } else {
         dataDirInUse = "data";

@@ -33,10 +33,8 @@ cleanup() {
 trap cleanup EXIT
 export SDL_AUDIODRIVER=dummy
 
-FILES="title.jpg darkener.jpg spiral2.jpg b1.jpg b2.jpg b3.jpg b4.jpg b5.jpg b6.jpg corona.jpg
-magflow.jpg dustalpha.jpg dustdiskm.jpg quen_04c.jpg quen_05a.jpg dustcolor.jpg dustalpha2.jpg
-lumbrix.ogg"
-for f in $FILES; do
+source "$(dirname "$0")/support/baddata_table.bash"
+for f in $BADDATA_FILES; do
   [ -f "$DATA/$f" ] || { echo "no generated data: $DATA/$f missing (build the 'data' target)"; exit 1; }
 done
 [ -x "$MAKE_SONG" ] || { echo "missing $MAKE_SONG"; exit 1; }
@@ -119,99 +117,20 @@ frame() {  # frame DIR [T]: one small frame offline
   run 120 --frame "${2:-30}" --out "$OUT/$CASE.png" --size 160x90 --data "$1"
 }
 
-if section missing; then
-echo "== each data file missing in turn"
-for f in $FILES; do
-  CASE="missing-$f"
-  d=$(fresh "$CASE")
-  rm -f "$d/$f"
-  frame "$d"
-  expect_fail "error opening file: .*/$f\$"
-done
-fi
+FIX="$WORK/fixtures"
+if section pictures || section songs || section live; then baddata_fixtures "$DATA" "$FIX" "$CACHE" "$MAKE_SONG"; fi
+S="$FIX/songs"
 
-if section pictures; then
-echo "== damaged and odd pictures"
-J="$WORK/jpegs"
-mkdir -p "$J"
-: >"$J/empty.jpg"
-head -c "$(($(stat -c %s "$DATA/b3.jpg") / 2))" "$DATA/b3.jpg" >"$J/truncated.jpg"
-printf 'This is a text file, not a picture.\n' >"$J/text.jpg"
-convert "$DATA/b3.jpg" -colorspace Gray -type Grayscale "$J/grey.jpg"
-convert "$DATA/b3.jpg" -colorspace CMYK "$J/cmyk.jpg"
-convert "$DATA/b3.jpg" -interlace Plane "$J/progressive.jpg"
-convert -size 1x1 xc:'#ff8040' "$J/one.jpg"
-convert "$DATA/b3.jpg" -resize 300x200! "$J/npot.jpg"
-convert "$DATA/quen_04c.jpg" -resize 300x300! "$J/atlas-npot.jpg"
-convert "$DATA/quen_05a.jpg" -resize 128x128! "$J/alpha-128.jpg"
-convert "$DATA/quen_05a.jpg" -colorspace Gray -type Grayscale "$J/alpha-grey.jpg"
-if [ ! -s "$CACHE/big.jpg" ]; then
-  convert -size 8192x8192 gradient:'#204080-#f0c060' -quality 70 "$CACHE/big.jpg"
-fi
-identify "$J/grey.jpg" | grep -q Gray || echo "note: grey fixture is not greyscale"
-identify -verbose "$J/progressive.jpg" | grep -q 'Interlace: JPEG' || echo "note: not progressive"
-
-# picture_case NAME FILE FIXTURE play|fail [REGEX]
-picture_case() {
-  CASE=$1
-  local d
+# The table's file cases (shared with the Windows program's test under Wine).
+while read -r -u 3 sect CASE files fixture expect t regex; do
+  section "$sect" || continue
   d=$(fresh "$CASE")
-  put "$d" "$2" "$3"
-  frame "$d"
-  if [ "$4" = play ]; then expect_play "$OUT/$CASE.png"; else expect_fail "$5"; fi
-}
-picture_case jpeg-empty b3.jpg "$J/empty.jpg" fail 'error decoding image .*/b3\.jpg: .*[Ee]mpty'
-picture_case jpeg-truncated b3.jpg "$J/truncated.jpg" fail 'error decoding image .*/b3\.jpg: '
-picture_case jpeg-text b3.jpg "$J/text.jpg" fail 'error decoding image .*/b3\.jpg: .*JPEG'
-picture_case jpeg-cmyk b3.jpg "$J/cmyk.jpg" fail 'error decoding image .*/b3\.jpg: CMYK'
-picture_case jpeg-grey b3.jpg "$J/grey.jpg" play
-picture_case jpeg-progressive b3.jpg "$J/progressive.jpg" play
-picture_case jpeg-1x1 b3.jpg "$J/one.jpg" play
-picture_case jpeg-npot b3.jpg "$J/npot.jpg" play
-picture_case jpeg-8192 title.jpg "$CACHE/big.jpg" play
-picture_case atlas-empty quen_04c.jpg "$J/empty.jpg" fail 'error decoding image .*/quen_04c\.jpg: '
-picture_case atlas-cmyk dustalpha2.jpg "$J/cmyk.jpg" fail 'error decoding image .*/dustalpha2\.jpg: CMYK'
-picture_case atlas-grey-alpha quen_05a.jpg "$J/alpha-grey.jpg" play
-CASE=atlas-npot  # both pictures 300x300: equal sizes, but not powers of two
-d=$(fresh "$CASE")
-put "$d" quen_04c.jpg "$J/atlas-npot.jpg"
-put "$d" quen_05a.jpg "$J/atlas-npot.jpg"
-frame "$d"
-expect_fail 'blur atlas: picture .*/quen_04c\.jpg is 300x300, its sides must be powers of two'
-picture_case atlas-alpha-size quen_05a.jpg "$J/alpha-128.jpg" fail \
-  'alpha picture .*/quen_05a\.jpg is 128x128 but colour picture .*/quen_04c\.jpg is 256x256'
-fi
+  baddata_prepare "$d" "$files" "$fixture" "$FIX"
+  frame "$d" "$t"
+  if [ "$expect" = play ]; then expect_play "$OUT/$CASE.png"; else expect_fail "$regex"; fi
+done 3< <(baddata_file_cases)
 
 if section songs; then
-echo "== damaged and odd songs"
-S="$WORK/songs"
-mkdir -p "$S"
-: >"$S/empty.ogg"
-head -c "$(($(stat -c %s "$DATA/lumbrix.ogg") / 2))" "$DATA/lumbrix.ogg" >"$S/truncated.ogg"
-head -c 200000 /dev/urandom >"$S/noise.ogg"
-sox -n -r 44100 -c 2 "$S/wave.wav" synth 2 sine 440 2>/dev/null
-"$MAKE_SONG" "$S/mono.ogg" 40 44100 1
-"$MAKE_SONG" "$S/48k.ogg" 40 48000 2
-"$MAKE_SONG" "$S/short.ogg" 3 44100 2
-if [ ! -s "$CACHE/long.ogg" ]; then "$MAKE_SONG" "$CACHE/long.ogg" 1230 22050 1; fi
-
-song_case() {  # song_case NAME FIXTURE play|fail [REGEX] [T]
-  CASE=$1
-  local d
-  d=$(fresh "$CASE")
-  put "$d" lumbrix.ogg "$2"
-  frame "$d" "${5:-30}"
-  if [ "$3" = play ]; then expect_play "$OUT/$CASE.png"; else expect_fail "$4"; fi
-}
-song_case song-empty "$S/empty.ogg" fail 'Unknown file format: .*/lumbrix\.ogg$'
-song_case song-truncated "$S/truncated.ogg" fail 'Error loading file: .*/lumbrix\.ogg$'
-song_case song-noise "$S/noise.ogg" fail 'Unknown file format: .*/lumbrix\.ogg$'
-song_case song-wav "$S/wave.wav" fail 'Unknown file format: .*/lumbrix\.ogg$'
-song_case song-mono "$S/mono.ogg" play
-song_case song-48k "$S/48k.ogg" play
-song_case song-short "$S/short.ogg" play "" 1
-song_case song-long "$CACHE/long.ogg" play "" 1200
-
 # A capture past the end of a short song: it stops at the song's end (2.5 s of 3), frames and
 # sound complete.
 CASE=capture-short-song

@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <deque>
 
-#include "platform/dialog_picture.h"
+#include "platform/sdl/dialog_picture.h"
 #include "platform/gl.h"
 
 namespace {

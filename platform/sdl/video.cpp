@@ -1,7 +1,9 @@
-// SDL2 implementation of the display half of the platform layer.
+// The display half of the platform layer on SDL2: window, GL context, events, message boxes,
+// the clock.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -16,6 +18,7 @@ static void rememberError(const char* what) {
 }
 
 const char* platformError() { return errorText; }
+void platformSetError(const char* text) { std::snprintf(errorText, sizeof errorText, "%s", text); }
 
 bool platformVideoInit() {
   // Closing the display window is the program's own decision (the event handler turns it into
@@ -143,6 +146,9 @@ void platformSwap() {
 
 void* platformGetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+// SDL picks the multisampled configuration itself: the extension's own entry point stands in.
+const char* const platformMultisampleEntry = "glSampleCoverageARB";
+
 void platformShowCursor(bool show) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
@@ -195,3 +201,15 @@ void platformMessageBox(bool error, const char* text) {
 
 void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 uint32_t platformTicks() { return SDL_GetTicks(); }
+
+int64_t platformMicros() {
+  static const uint64_t frequency = SDL_GetPerformanceFrequency();
+  uint64_t counter = SDL_GetPerformanceCounter();
+  return static_cast<int64_t>(counter / frequency * 1000000 +
+                              counter % frequency * 1000000 / frequency);
+}
+
+void platformUseOffscreen() {
+  // No X server needed: SDL's offscreen driver renders through EGL into pbuffers.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+}

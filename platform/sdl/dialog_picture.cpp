@@ -1,6 +1,6 @@
 // The setup dialog's picture, carried inside the program as the dialog's resource: the bytes of
 // resources/dialog.bmp (made by tools/dialogpic), so no file has to be found at run time.
-#include "platform/dialog_picture.h"
+#include "platform/sdl/dialog_picture.h"
 
 asm(".section .rodata\n"
     ".balign 16\n"

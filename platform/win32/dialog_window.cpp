@@ -1,0 +1,188 @@
+// The setup dialog's window on Win32: the dialog template 101 and bitmap 2001 of the program's
+// resources (platform/win32/vorn.rc), as a modeless dialog with a message loop of our own.
+//
+// The controls are Windows' own, and so are the keys: IsDialogMessage moves the focus with Tab
+// and the arrows, Space ticks a box, Enter presses the default button (or the push button that
+// has the focus). What the controls report is handed to the shell as the same inputs the Linux
+// dialog produces (a tick, a list selection, "Run", "Exit"), so the choices and their results are
+// the shell's one code (shell/dialog.cpp); each view the shell sends back is set on the controls.
+#include <windows.h>
+
+#include <deque>
+
+#include "platform/dialog_window.h"
+#include "platform/platform.h"
+#include "platform/win32/resource.h"
+
+namespace {
+HWND dialog = nullptr;
+HBITMAP picture = nullptr;
+BITMAP pictureSize;
+bool listsFilled = false;
+std::deque<PlatformDialogInput> pending;
+
+void click(PlatformDialogControl c, int item) {
+  PlatformDialogInput in{};
+  in.isKey = false;
+  in.control = c;
+  in.item = item;
+  pending.push_back(in);
+}
+
+INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;  // the system gives the first tab stop, the mode list, the focus
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(hwnd, &paint);
+      HDC memory = CreateCompatibleDC(dc);
+      HGDIOBJ previous = SelectObject(memory, picture);
+      BitBlt(dc, 2, 2, pictureSize.bmWidth, pictureSize.bmHeight, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, previous);
+      DeleteDC(memory);
+      EndPaint(hwnd, &paint);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_RUN: click(dialogRunButton, 0); break;
+        case IDC_EXIT: click(dialogExitButton, 0); break;
+        case IDC_FULLSCR: click(dialogFullscrBox, 0); break;
+        case IDC_LOOP: click(dialogLoopBox, 0); break;
+        case IDC_FSAA: click(dialogFsaaBox, 0); break;
+        default: break;  // Escape's IDCANCEL among them: only the two buttons end the dialog
+      }
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+int selection(int id) {
+  LRESULT s = SendDlgItemMessageA(dialog, id, LB_GETCURSEL, 0, 0);
+  return s == LB_ERR ? -1 : static_cast<int>(s);
+}
+
+void setSelection(int id, int item) {
+  if (selection(id) != item) SendDlgItemMessageA(dialog, id, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+}
+
+void setTick(int id, bool ticked) {
+  bool now = IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+  if (now != ticked) CheckDlgButton(dialog, id, ticked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void fillList(int id, const char* const* texts, int count) {
+  for (int i = 0; i < count; ++i) {
+    LRESULT at = SendDlgItemMessageA(dialog, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(texts[i]));
+    if (at != LB_ERR && at != LB_ERRSPACE)
+      SendDlgItemMessageA(dialog, id, LB_SETITEMDATA, static_cast<WPARAM>(at), i);
+  }
+}
+
+// The lists do not notify (their template has no LBS_NOTIFY): a selection moved by a key or a
+// click is seen by comparing with the view after every message.
+void noticeSelections(const PlatformDialogView& view) {
+  int modes = selection(IDC_MODES), aspect = selection(IDC_ASPECT);
+  if (modes != view.modeSelected && modes >= 0) click(dialogModeList, modes);
+  if (aspect != view.aspectSelected && aspect >= 0) click(dialogAspectList, aspect);
+}
+}  // namespace
+
+PlatformDialogStatus platformDialogOpen(const char* caption) {
+  platformVideoInit();
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  picture = static_cast<HBITMAP>(LoadImageA(instance, MAKEINTRESOURCEA(IDB_SETUP_PICTURE),
+                                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!picture) return dialogNoPicture;
+  if (GetObjectA(picture, sizeof pictureSize, &pictureSize) == 0) {
+    platformDialogClose();
+    return dialogPictureUnread;
+  }
+  dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_SETUP), nullptr, dialogProc, 0);
+  if (!dialog) {
+    platformSetError("CreateDialogParamA failed");
+    platformDialogClose();
+    return dialogNoWindow;
+  }
+  // The picture must draw: try it once where nobody sees it.
+  HDC screen = GetDC(dialog);
+  HDC target = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, pictureSize.bmWidth, pictureSize.bmHeight);
+  HGDIOBJ oldCanvas = SelectObject(target, canvas);
+  HDC source = CreateCompatibleDC(screen);
+  HGDIOBJ oldPicture = SelectObject(source, picture);
+  BOOL drawn = BitBlt(target, 0, 0, pictureSize.bmWidth, pictureSize.bmHeight, source, 0, 0, SRCCOPY);
+  SelectObject(source, oldPicture);
+  SelectObject(target, oldCanvas);
+  DeleteDC(source);
+  DeleteDC(target);
+  DeleteObject(canvas);
+  ReleaseDC(dialog, screen);
+  if (!drawn) {
+    platformDialogClose();
+    return dialogPictureNotDrawn;
+  }
+  SetWindowTextA(dialog, caption);
+  listsFilled = false;
+  pending.clear();
+  ShowWindow(dialog, SW_SHOW);
+  SetForegroundWindow(dialog);
+  return dialogOpened;
+}
+
+void platformDialogWait(const PlatformDialogView& view, PlatformDialogInput* input) {
+  if (!listsFilled) {
+    fillList(IDC_MODES, view.modeTexts, view.modeCount);
+    fillList(IDC_ASPECT, view.aspectTexts, view.aspectCount);
+    listsFilled = true;
+  }
+  setSelection(IDC_MODES, view.modeSelected);
+  setSelection(IDC_ASPECT, view.aspectSelected);
+  setTick(IDC_FULLSCR, view.fullscr);
+  setTick(IDC_LOOP, view.loop);
+  setTick(IDC_FSAA, view.fsaa);
+  while (pending.empty()) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      // Ctrl+C from a console: leave as "Exit" does, instead of a dialog that can only be killed.
+      click(dialogExitButton, -1);
+      break;
+    }
+    if (!IsDialogMessageA(dialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (pending.empty()) noticeSelections(view);
+  }
+  *input = pending.front();
+  pending.pop_front();
+}
+
+void platformDialogClose() {
+  if (dialog) {
+    DestroyWindow(dialog);
+    dialog = nullptr;
+  }
+  if (picture) {
+    DeleteObject(picture);
+    picture = nullptr;
+  }
+  pending.clear();
+  listsFilled = false;
+  // What the dialog left in the queue (the release of Enter) is not for the display.
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
