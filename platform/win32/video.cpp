@@ -298,6 +298,37 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
 
 bool platformWindowOpen() { return window != nullptr; }
 
+// Swaps wait for the refresh through WGL_EXT_swap_control; -1 (adaptive: a late frame shows at
+// once) needs WGL_EXT_swap_control_tear, so a driver without it refuses -1 and takes 1.
+bool platformSetVsync(bool on) {
+  auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(
+      reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+  if (!renderContext || !swapInterval) {
+    platformSetError("wglSwapIntervalEXT is not available");
+    return false;
+  }
+  if (!on ? swapInterval(0) : (swapInterval(-1) || swapInterval(1))) return true;
+  rememberError("wglSwapIntervalEXT");
+  return false;
+}
+
+int platformSwapInterval() {
+  auto getSwapInterval = reinterpret_cast<PFNWGLGETSWAPINTERVALEXTPROC>(
+      reinterpret_cast<void*>(wglGetProcAddress("wglGetSwapIntervalEXT")));
+  return renderContext && getSwapInterval ? getSwapInterval() : 0;
+}
+
+// The program declares no DPI awareness, so Windows scales its window and the client area is
+// the drawable's pixel size.
+void platformDrawableSize(int* width, int* height) {
+  *width = *height = 0;
+  RECT client;
+  if (window && GetClientRect(window, &client)) {
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+  }
+}
+
 static const char* displayChangeName(LONG code) {
   switch (code) {
     case DISP_CHANGE_RESTART: return "DISP_CHANGE_RESTART";
