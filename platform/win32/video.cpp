@@ -318,8 +318,8 @@ int platformSwapInterval() {
   return renderContext && getSwapInterval ? getSwapInterval() : 0;
 }
 
-// The program declares no DPI awareness, so Windows scales its window and the client area is
-// the drawable's pixel size.
+// The process is DPI-aware (SetProcessDPIAware at start-up), so the client area is measured in
+// the display's own pixels: the drawable's size.
 void platformDrawableSize(int* width, int* height) {
   *width = *height = 0;
   RECT client;
