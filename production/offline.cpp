@@ -680,7 +680,12 @@ void offlineWritePng(const std::string& path, const uint8_t* rgb, int width, int
 }
 
 void offlineCatchInterrupts() { catchInterrupts(); }
-int offlineInterruptSignal() { return interruptSignal; }
+// The platform records a signal as it arrives; a caller that asks (the --jobs parent between its
+// children's lines) must see it then, not only after the next interrupted() poll.
+int offlineInterruptSignal() {
+  if (!interruptSignal) interruptSignal = platformInterrupt();
+  return interruptSignal;
+}
 bool offlineInterrupted() { return interrupted(); }
 void offlineEndInterrupted(const char* what) { endInterrupted("%s", what); }
 void offlineMakeDirectories(const std::string& path) { makeDirectories(path); }
