@@ -8,6 +8,7 @@
 // the shell's one code (shell/dialog.cpp); each view the shell sends back is set on the controls.
 #include <windows.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/dialog_window.h"
@@ -81,6 +82,76 @@ void fillList(int id, const char* const* texts, int count) {
   }
 }
 
+// The template's sizes suit short texts; a display's mode names ("Generic PnP Monitor: 1920 x
+// 1080, 32 bits") are longer. Once the lists hold their texts, every control is widened to what
+// its widest text needs at the dialog's font, the controls to its right move along, and the
+// dialog grows by as much, so that no caption or list entry is cut.
+int textWidth(HDC dc, const char* text) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(lstrlenA(text)), &size);
+  return size.cx;
+}
+
+RECT controlRect(int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(dialog, id), &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// Puts a control's left edge at `left` and makes it `width` wide (its height and top unchanged).
+void placeControl(int id, int left, int width) {
+  RECT r = controlRect(id);
+  SetWindowPos(GetDlgItem(dialog, id), nullptr, left, r.top, width, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int widestText(HDC dc, const char* const* texts, int count) {
+  int widest = 0;
+  for (int i = 0; i < count; ++i) widest = std::max(widest, textWidth(dc, texts[i]));
+  return widest;
+}
+
+void fitControlsToTexts(const PlatformDialogView& view) {
+  HDC dc = GetDC(dialog);
+  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+  const int edges = 2 * GetSystemMetrics(SM_CXEDGE) + 8;  // sunken border and the item's margins
+  const int modesNeed = widestText(dc, view.modeTexts, view.modeCount) + edges +
+                        GetSystemMetrics(SM_CXVSCROLL);
+  const int aspectNeed = widestText(dc, view.aspectTexts, view.aspectCount) + edges;
+  const char* boxes[] = {"Fullscreen", "Loop", "FSAA"};
+  const int boxNeed = widestText(dc, boxes, 3) + GetSystemMetrics(SM_CXMENUCHECK) +
+                      2 * GetSystemMetrics(SM_CXEDGE) + 8;
+  const char* buttons[] = {"Run", "Exit"};
+  const int buttonNeed = widestText(dc, buttons, 2) + 12;
+  SelectObject(dc, oldFont);
+  ReleaseDC(dialog, dc);
+
+  auto width = [](RECT r) { return static_cast<int>(r.right - r.left); };
+  const RECT modes = controlRect(IDC_MODES), aspect = controlRect(IDC_ASPECT);
+  const RECT box = controlRect(IDC_FULLSCR), run = controlRect(IDC_RUN);
+  // Left to right: the mode list, the aspect list, the boxes, the buttons; the gaps between the
+  // lists as the template has them, the buttons 4 pixels right of the boxes.
+  const int modesWidth = std::max(width(modes), modesNeed);
+  const int aspectLeft = modes.left + modesWidth + (aspect.left - modes.right);
+  const int aspectWidth = std::max(width(aspect), aspectNeed);
+  const int boxLeft = aspectLeft + aspectWidth + (box.left - aspect.right);
+  const int boxWidth = std::max(width(box), boxNeed);
+  const int buttonLeft = std::max(static_cast<int>(run.left), boxLeft + boxWidth + 4);
+  const int buttonWidth = std::max(width(run), buttonNeed);
+  const int grow = buttonLeft + buttonWidth - run.right;
+  if (grow <= 0) return;
+  placeControl(IDC_MODES, modes.left, modesWidth);
+  placeControl(IDC_ASPECT, aspectLeft, aspectWidth);
+  for (int id : {IDC_FULLSCR, IDC_LOOP, IDC_FSAA}) placeControl(id, boxLeft, boxWidth);
+  for (int id : {IDC_RUN, IDC_EXIT}) placeControl(id, buttonLeft, buttonWidth);
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  // Still centred where the template centred it.
+  SetWindowPos(dialog, nullptr, std::max(0, static_cast<int>(frame.left) - grow / 2), frame.top,
+               width(frame) + grow, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The lists do not notify (their template has no LBS_NOTIFY): a selection moved by a key or a
 // click is seen by comparing with the view after every message.
 void noticeSelections(const PlatformDialogView& view) {
@@ -136,6 +207,7 @@ void platformDialogWait(const PlatformDialogView& view, PlatformDialogInput* inp
   if (!listsFilled) {
     fillList(IDC_MODES, view.modeTexts, view.modeCount);
     fillList(IDC_ASPECT, view.aspectTexts, view.aspectCount);
+    fitControlsToTexts(view);
     listsFilled = true;
   }
   setSelection(IDC_MODES, view.modeSelected);
