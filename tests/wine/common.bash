@@ -107,7 +107,12 @@ wine_prefix() {
   ) 9>"$cache/.lock" || fail "could not make a Wine prefix (see $cache/wineboot.log)"
   export WINEPREFIX="$WORK/prefix"
   OUR_PREFIX=$WINEPREFIX
-  cp -al "$template" "$WINEPREFIX" || fail "could not copy the Wine prefix"
+  # Hard links need one file system; where the temporary folder is another (a tmpfs /tmp), the
+  # script gets a whole copy instead.
+  if ! cp -al "$template" "$WINEPREFIX" 2>/dev/null; then
+    rm -rf "$WINEPREFIX"
+    cp -a "$template" "$WINEPREFIX" || fail "could not copy the Wine prefix"
+  fi
   rm -f "$WINEPREFIX/.vorn-ready"
   # Wine writes the registry and its .ini files in place: those get copies of their own. The
   # modules (600+ MB) stay hard links: nothing but "wineboot -u" writes them.
