@@ -275,12 +275,19 @@ int interruptSignal = 0;
 
 void catchInterrupts() { platformCatchInterrupts(); }
 
+// The signal that asked the run to stop, 0 if none. The platform records a signal as it
+// arrives; a caller that never polls the display (the --jobs parent between its children's
+// lines) sees it here at once.
+int signalReceived() {
+  if (!interruptSignal) interruptSignal = platformInterrupt();
+  return interruptSignal;
+}
+
 bool interrupted() {
   PlatformEvent event;
   while (platformPollEvent(&event))
     if (event.type == eventQuit && !interruptSignal) interruptSignal = 15;  // as SIGTERM
-  if (!interruptSignal) interruptSignal = platformInterrupt();
-  return interruptSignal != 0;
+  return signalReceived() != 0;
 }
 
 // Ends an interrupted run through the normal closing of the display, saying what was left.
@@ -680,12 +687,7 @@ void offlineWritePng(const std::string& path, const uint8_t* rgb, int width, int
 }
 
 void offlineCatchInterrupts() { catchInterrupts(); }
-// The platform records a signal as it arrives; a caller that asks (the --jobs parent between its
-// children's lines) must see it then, not only after the next interrupted() poll.
-int offlineInterruptSignal() {
-  if (!interruptSignal) interruptSignal = platformInterrupt();
-  return interruptSignal;
-}
+int offlineInterruptSignal() { return signalReceived(); }
 bool offlineInterrupted() { return interrupted(); }
 void offlineEndInterrupted(const char* what) { endInterrupted("%s", what); }
 void offlineMakeDirectories(const std::string& path) { makeDirectories(path); }
