@@ -19,14 +19,19 @@ struct PlatformMode {
 };
 
 bool platformVideoInit();                // video system; false with a reason in platformError()
-// Offline rendering: windows made from here on are never shown and need no display server
-// (SDL's offscreen driver; a hidden window on Windows). Call before platformVideoInit.
+// Offline rendering: from here on platformOpenWindow with `hidden` draws into a buffer of the
+// program's own and needs no display server (Linux: SDL's offscreen driver, an EGL pbuffer;
+// Windows: a framebuffer object, else a WGL pbuffer). Call before platformVideoInit.
 void platformUseOffscreen();
+// Where offline frames are drawn: "egl-pbuffer", "fbo" or "pbuffer"; "none" without one.
+const char* platformOffscreenRoute();
 const char* platformError();             // the last platform failure text
 void platformSetError(const char* text); // for the platform's own files
 const char* platformDisplayName();       // name of display 0
 int platformModeCount();                 // modes of display 0
 bool platformGetMode(int index, PlatformMode* mode);
+// The desktop's current mode on display 0 (its index is -1); false when unknown.
+bool platformDesktopMode(PlatformMode* mode);
 
 struct PlatformWindowDesc {
   const char* title;

@@ -178,6 +178,20 @@ void openOffscreen(const OfflineRequest& request, float aspect) {
   desc.multisample = false;
   desc.hidden = true;
   if (!platformOpenWindow(desc)) vornFatalf("cannot open the offscreen display: %s", platformError());
+  if (const char* debug = std::getenv("VORN_DEBUG_OFFSCREEN"); debug && *debug && *debug != '0') {
+    // Which buffer the frames come from, and its bits: the tests hold both builds to the same.
+    GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0, samples = 0;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    std::fprintf(stderr, "vorn-offscreen route=%s size=%dx%d rgba=%d/%d/%d/%d depth=%d stencil=%d samples=%d\n",
+                 platformOffscreenRoute(), windowWidth, windowHeight, red, green, blue, alpha,
+                 depth, stencil, samples);
+  }
   vornSetRenderTextureSize();
   vornCheckExtensions();
   vornCheckVisual();
@@ -247,7 +261,11 @@ void readFrame(std::vector<uint8_t>* rgb) {
   const int w = windowWidth, h = windowHeight;
   std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
+  // Where the frame was drawn: the back buffer of Linux's offscreen surface, the colour
+  // attachment of a framebuffer object, a pbuffer's only buffer.
+  GLint drawBuffer = GL_BACK;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+  glReadBuffer(static_cast<GLenum>(drawBuffer));
   glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
   rgb->resize(bottomUp.size());
   const size_t row = static_cast<size_t>(w) * 3;

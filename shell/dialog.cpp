@@ -58,27 +58,49 @@ DialogOutcome press(DialogState* state, PlatformDialogControl c) {
 
 }  // namespace
 
+bool vornModeListed(const PlatformMode& m) {
+  // Unsigned, as the display reports them: a nonsense negative size is never "large".
+  return static_cast<unsigned>(m.width) >= 640u && static_cast<unsigned>(m.bitsPerPixel) >= 32u &&
+         m.height > 0;
+}
+
+int vornStartingMode(const PlatformMode* modes, int modeCount, const PlatformMode* desktop) {
+  int vga = -1, desktopSize = -1, desktopExact = -1, first = -1;
+  for (int i = 0; i < modeCount; ++i) {
+    const PlatformMode& m = modes[i];
+    if (!vornModeListed(m)) continue;
+    if (first < 0) first = i;
+    // The last one in enumeration order, as Windows' own dialog would leave selected.
+    if (m.width == 640 && m.height == 480) vga = i;
+    if (desktop && m.width == desktop->width && m.height == desktop->height) {
+      desktopSize = i;
+      if (m.refreshRate == desktop->refreshRate) desktopExact = i;
+    }
+  }
+  if (vga >= 0) return vga;
+  if (desktopExact >= 0) return desktopExact;
+  if (desktopSize >= 0) return desktopSize;
+  return first;
+}
+
 const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int modeCount,
-                           const char* displayName) {
+                           const char* displayName, const PlatformMode* desktop) {
   *state = DialogState();
   state->fullscrTicked = 1;
   state->fsaaTicked = 1;
 
+  const int starting = vornStartingMode(modes, modeCount, desktop);
   int accepted = 0;
   for (int i = 0; i < modeCount; ++i) {
     const PlatformMode& m = modes[i];
-    // Unsigned, as the display reports them: a nonsense negative size is never "small".
-    if (static_cast<unsigned>(m.width) < 640u || static_cast<unsigned>(m.bitsPerPixel) < 32u ||
-        static_cast<unsigned>(m.height) > 768u)
-      continue;
+    if (!vornModeListed(m)) continue;
     ++accepted;
     char text[256];
     std::snprintf(text, sizeof text, "%s: %d x %d, %d bpp %d Hz", displayName, m.width, m.height,
                   m.bitsPerPixel, m.refreshRate);
     addEntry(&state->modes, text, m.index);
     if (m.index > kHighestModeNumber) return "Error 7661";
-    // The last 640 x 480 mode in enumeration order is the one preselected.
-    if (m.width == 640 && m.height == 480) state->modeSelected = static_cast<int>(state->modes.size()) - 1;
+    if (i == starting) state->modeSelected = static_cast<int>(state->modes.size()) - 1;
   }
   if (accepted == 0) return "Could not find any suitable display modes";
 
@@ -163,9 +185,11 @@ int vornSetupDialog() {
     if (!platformGetMode(n, &m)) break;
     modes.push_back(m);
   }
+  PlatformMode desktop;
+  const bool desktopKnown = platformDesktopMode(&desktop);
   DialogState state;
   if (const char* failure = vornDialogInit(&state, modes.data(), static_cast<int>(modes.size()),
-                                           platformDisplayName()))
+                                           platformDisplayName(), desktopKnown ? &desktop : nullptr))
     vornFatal(failure);
 
   switch (platformDialogOpen("VORN")) {

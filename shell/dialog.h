@@ -32,10 +32,21 @@ struct DialogResult {
 
 enum DialogOutcome { dialogGoesOn, dialogEndsRun, dialogEndsExit };
 
+// The modes the dialog lists and full screen accepts: at least 640 wide, 32 bits per pixel, of
+// any height (single-mode displays of 1920x1080 or 2560x1440 are common: virtual machines,
+// remote desktops, many flat screens).
+bool vornModeListed(const PlatformMode& mode);
+// The mode to start with, as a position in modes[] (-1 when none is listed): the last listed
+// 640x480 mode in enumeration order; where the display has none, the listed mode that is the
+// desktop's current one (its size, and its refresh rate where a listed mode of that size has
+// it; desktop may be null when unknown); failing that, the first listed mode.
+int vornStartingMode(const PlatformMode* modes, int modeCount, const PlatformMode* desktop);
+
 // Fills the lists from the display's modes, in enumeration order, and sets the ticks and the
-// selections as the dialog starts. Returns null, or the text of the fatal error to report.
+// selections as the dialog starts (the mode: vornStartingMode). Returns null, or the text of
+// the fatal error to report.
 const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int modeCount,
-                           const char* displayName);
+                           const char* displayName, const PlatformMode* desktop);
 // What "Run" hands on. Returns null, or the text of the fatal error to report.
 const char* vornDialogResult(const DialogState& state, DialogResult* result);
 // A key or a click applied to the state.

@@ -11,10 +11,17 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/platform.h"
+#include "shell/dialog.h"
 #include "shell/errors.h"
 #include "shell/shell.h"
 
 VornOptions vornOptions;
+
+const char* const vornLicenceNotice =
+    "Copyright (c) 2026 The VORN developers.\n"
+    "MIT licence: the program and everything it generates (the pictures, the song, the icon)\n"
+    "may be used, copied, changed, published and sold freely, provided the copyright notice\n"
+    "and the licence's text (the LICENSE file) go with every copy.\n";
 static std::string dataDirInUse;
 
 // ---- single values --------------------------------------------------------------------------
@@ -91,8 +98,9 @@ void vornParseOptions(int argc, const char* const* argv) {
   app.add_flag("--no-dialog", o.noDialog, "Skip the setup dialog: the choices below apply");
   app.add_flag("--windowed", o.windowed, "A window instead of full screen")->group(choices);
   app.add_option("--mode", mode,
-                 "Display mode (default 640x480); full screen: one of the display's modes, "
-                 "a window: any size from 320x240")
+                 "Display mode; full screen: one of the display's modes (default 640x480 "
+                 "where the display has it, else the desktop's mode), a window: any size "
+                 "from 320x240 (default 640x480)")
       ->type_name("WxH")
       ->group(choices);
   app.add_option("--aspect", aspect, "Screen aspect ratio: 4:3 (default), 16:10 or 16:9")
@@ -164,7 +172,7 @@ void vornParseOptions(int argc, const char* const* argv) {
     std::fputs(app.help().c_str(), stdout);
     std::exit(0);
   } catch (const CLI::CallForVersion&) {
-    std::printf("vorn %s\n", VORN_VERSION);
+    std::printf("vorn %s\n%s", VORN_VERSION, vornLicenceNotice);
     std::exit(0);
   } catch (const CLI::ParseError& e) {
     vornUsageError(e.what());
@@ -172,6 +180,7 @@ void vornParseOptions(int argc, const char* const* argv) {
 
   char text[128];
   if (!mode.empty()) {
+    o.modeGiven = true;
     if (!vornParseSize(mode.c_str(), &o.modeWidth, &o.modeHeight)) {
       std::snprintf(text, sizeof text, "--mode: '%s' is not WxH", mode.c_str());
       vornUsageError(text);
@@ -255,11 +264,6 @@ void vornParseOptions(int argc, const char* const* argv) {
 
 // ---- the dialog's choices from the command line ---------------------------------------------
 
-// The modes the setup dialog lists: at least 640 wide, at most 768 high, 32 bits per pixel.
-static bool modeListed(const PlatformMode& mode) {
-  return mode.width >= 640 && mode.bitsPerPixel >= 32 && mode.height <= 768;
-}
-
 void vornApplyCommandLineChoices() {
   const VornOptions& o = vornOptions;
   fullscreen = o.windowed ? 0 : 1;
@@ -276,21 +280,38 @@ void vornApplyCommandLineChoices() {
   }
   // Without video the display cannot open either; its fatal error says so.
   if (!platformVideoInit()) return;
-  int count = platformModeCount(), chosen = -1, listed = 0;
-  std::string names;
-  for (int n = 0; n < count; ++n) {
+  std::vector<PlatformMode> modes;
+  for (int n = 0, count = platformModeCount(); n < count; ++n) {
     PlatformMode mode;
     if (!platformGetMode(n, &mode)) break;
-    if (!modeListed(mode)) continue;
-    ++listed;
+    modes.push_back(mode);
+  }
+  PlatformMode desktop;
+  const bool desktopKnown = platformDesktopMode(&desktop);
+  const int count = static_cast<int>(modes.size());
+  const int starting = vornStartingMode(modes.data(), count, desktopKnown ? &desktop : nullptr);
+  if (starting < 0) vornFatalf("Could not find any suitable display modes");
+  if (!o.modeGiven) {
+    const PlatformMode& m = modes[starting];
+    if (m.width == 640 && m.height == 480)
+      std::fprintf(stderr, "vorn: full screen at 640x480\n");
+    else
+      std::fprintf(stderr, "vorn: full screen at %dx%d, the desktop's mode (the display has no "
+                   "640x480 mode)\n", m.width, m.height);
+    displayMode = m.index;
+    return;
+  }
+  int chosen = -1;
+  std::string names;
+  for (const PlatformMode& mode : modes) {
+    if (!vornModeListed(mode)) continue;
     char name[96];
     std::snprintf(name, sizeof name, "%s%dx%d (%d bpp, %d Hz)", names.empty() ? "" : ", ",
                   mode.width, mode.height, mode.bitsPerPixel, mode.refreshRate);
     names += name;
     // As in the dialog, the last matching mode in enumeration order is the one chosen.
-    if (mode.width == o.modeWidth && mode.height == o.modeHeight) chosen = n;
+    if (mode.width == o.modeWidth && mode.height == o.modeHeight) chosen = mode.index;
   }
-  if (listed == 0) vornFatalf("Could not find any suitable display modes");
   if (chosen < 0) {
     std::string text = "full screen has no " + std::to_string(o.modeWidth) + "x" +
                        std::to_string(o.modeHeight) + " mode; the display's modes are: " + names +

@@ -15,6 +15,7 @@ struct VornOptions {
   bool noDialog = false;
   bool windowed = false;
   int modeWidth = 640, modeHeight = 480;
+  bool modeGiven = false;  // without --mode full screen takes 640x480, else the desktop's mode
   float aspect = 4.0f / 3.0f;  // 1.3333334, 1.6 or 1.7777778
   bool loop = false;
   bool noFsaa = false;
@@ -46,14 +47,17 @@ struct VornOptions {
 };
 
 extern VornOptions vornOptions;
+// What --version prints after the program's name and version: the copyright and the licence.
+extern const char* const vornLicenceNotice;
 
 // Parses the command line into vornOptions. --help and --version print and exit 0; anything
 // malformed is a usage error (exit 2).
 void vornParseOptions(int argc, const char* const* argv);
 
 // Puts the command-line choices into the shell's globals, as the dialog's "Run" would. In full
-// screen the mode must be one of display 0's listed modes (else a usage error listing them);
-// a window may have any size from 320x240 up.
+// screen --mode must be one of display 0's listed modes (else a usage error listing them);
+// without --mode full screen plays at 640x480 where the display has it and otherwise at the
+// desktop's mode, and one line on stderr says which. A window may have any size from 320x240.
 void vornApplyCommandLineChoices();
 
 // Parsers of single values, false when the text is malformed or out of range.

@@ -53,6 +53,14 @@ bool platformGetMode(int index, PlatformMode* mode) {
   return true;
 }
 
+bool platformDesktopMode(PlatformMode* mode) {
+  SDL_DisplayMode m;
+  if (SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
+  *mode = PlatformMode{-1, m.w, m.h, static_cast<int>(SDL_BYTESPERPIXEL(m.format)) * 8,
+                       m.refresh_rate};
+  return true;
+}
+
 PlatformOpenFailure platformOpenFailure() { return openFailure; }
 
 static bool failOpen(PlatformOpenFailure stage, const char* what) {
@@ -207,6 +215,11 @@ int64_t platformMicros() {
   uint64_t counter = SDL_GetPerformanceCounter();
   return static_cast<int64_t>(counter / frequency * 1000000 +
                               counter % frequency * 1000000 / frequency);
+}
+
+const char* platformOffscreenRoute() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return window && driver && SDL_strcmp(driver, "offscreen") == 0 ? "egl-pbuffer" : "none";
 }
 
 void platformUseOffscreen() {

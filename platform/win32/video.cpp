@@ -6,6 +6,7 @@
 //   state      the one window, its device and rendering contexts, the mode change
 //   modes      EnumDisplaySettingsA on the default display
 //   window     class, window procedure, pixel formats, open and close
+//   offscreen  offline frames in a framebuffer object, or a pbuffer where the driver lacks one
 //   events     the message queue as PlatformEvents
 //   console    Ctrl+C and friends as a quit request (or an interrupt, offline)
 //   the rest   message boxes, the clock, sleeping
@@ -15,8 +16,11 @@
 #include <GL/gl.h>
 #include <GL/wglext.h>
 
+#include <GL/glext.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -38,6 +42,18 @@ char errorText[512];
 DWORD mainThread = 0;
 // Fetched on the first (plain) context: it is what makes the multisampled one.
 PFNWGLCHOOSEPIXELFORMATARBPROC choosePixelFormatARB = nullptr;
+
+// Offline rendering: where the frames are drawn (see "offscreen" below).
+enum OffscreenRoute { routeNone, routeFramebuffer, routePbuffer };
+OffscreenRoute offscreenRoute = routeNone;
+int offscreenWidth = 0, offscreenHeight = 0;
+GLuint framebuffer = 0, colourBuffer = 0, depthBuffer = 0;
+PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers = nullptr;
+PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers = nullptr;
+HPBUFFERARB pbuffer = nullptr;
+HDC pbufferDC = nullptr;
+PFNWGLRELEASEPBUFFERDCARBPROC releasePbufferDC = nullptr;
+PFNWGLDESTROYPBUFFERARBPROC destroyPbuffer = nullptr;
 }  // namespace
 
 const char* platformError() { return errorText; }
@@ -136,6 +152,14 @@ bool platformGetMode(int index, PlatformMode* mode) {
   return true;
 }
 
+bool platformDesktopMode(PlatformMode* mode) {
+  DEVMODEA m;
+  if (!readMode(ENUM_CURRENT_SETTINGS, &m)) return false;
+  *mode = PlatformMode{-1, static_cast<int>(m.dmPelsWidth), static_cast<int>(m.dmPelsHeight),
+                       static_cast<int>(m.dmBitsPerPel), static_cast<int>(m.dmDisplayFrequency)};
+  return true;
+}
+
 // ---- window -------------------------------------------------------------------------------
 static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -218,9 +242,12 @@ static int chooseMultisampleFormat(int depthBits) {
   return format;
 }
 
+static bool openOffscreen(const PlatformWindowDesc& desc);
+
 bool platformOpenWindow(const PlatformWindowDesc& desc) {
   openFailure = openFailedNone;
   platformVideoInit();
+  if (desc.hidden) return openOffscreen(desc);
   DEVMODEA mode;
   int colourBits = 32;
   if (desc.fullscreen) {
@@ -236,9 +263,6 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
     classStyle = 0;
     x = y = 0;
     exStyle = WS_EX_TOPMOST;
-  } else if (desc.hidden) {
-    style = WS_POPUP;  // never shown: the frames are read back, not looked at
-    classStyle = 0;
   } else {
     style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE;
     classStyle = CS_HREDRAW | CS_VREDRAW;
@@ -264,12 +288,10 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   window = CreateWindowExA(exStyle, desc.title, desc.title, style, x, y, width, height, nullptr,
                            nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!window) return failOpen(openFailedWindow, "CreateWindowExA");
-  if (!desc.hidden) {
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    SetForegroundWindow(window);
-    SetFocus(window);
-  }
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  SetForegroundWindow(window);
+  SetFocus(window);
 
   deviceContext = GetDC(window);
   if (!deviceContext) return failOpen(openFailedContext, "GetDC");
@@ -294,6 +316,217 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
           reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT"))))
     swapInterval(0);
   return true;
+}
+
+// ---- offscreen ----------------------------------------------------------------------------
+// Offline frames (--frame, --capture, the contact sheet, the timedemo) are drawn into a buffer
+// the program owns: a framebuffer object (EXT_framebuffer_object), or a WGL pbuffer
+// (WGL_ARB_pbuffer) where the driver has no framebuffer objects. Never into a window: a hidden
+// window owns no pixels on the screen, and a driver need not keep what it draws there (the
+// pixel-ownership test). The small window made here only carries the first context, which the
+// framebuffer object lives in or the pbuffer's entry points come from; it is never drawn into.
+// VORN_OFFSCREEN=fbo or =pbuffer asks for one route (the tests take both); a driver without it
+// then fails with a message saying so.
+
+// Whole entries of a blank-separated extension list.
+static bool extensionListed(const char* list, const char* name) {
+  if (!list) return false;
+  const size_t length = std::strlen(name);
+  for (const char* at = list; (at = std::strstr(at, name)) != nullptr; at += length)
+    if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
+  return false;
+}
+
+template <typename Proc>
+static Proc wglProc(const char* name) {
+  return reinterpret_cast<Proc>(reinterpret_cast<void*>(wglGetProcAddress(name)));
+}
+
+static bool failOffscreen(const char* text) {
+  openFailure = openFailedContext;
+  platformSetError(text);
+  return false;
+}
+
+// The buffers of the offscreen display on Linux, so that both draw the same frames: 8-bit red,
+// green and blue without alpha (the blends that weigh by the destination's alpha then see 1,
+// as there), 24-bit depth, no stencil (the one stencil mark then passes everything, as there)
+// and a single sample.
+static bool makeFramebuffer(int width, int height) {
+  auto genFramebuffers = wglProc<PFNGLGENFRAMEBUFFERSEXTPROC>("glGenFramebuffersEXT");
+  auto bindFramebuffer = wglProc<PFNGLBINDFRAMEBUFFEREXTPROC>("glBindFramebufferEXT");
+  auto genRenderbuffers = wglProc<PFNGLGENRENDERBUFFERSEXTPROC>("glGenRenderbuffersEXT");
+  auto bindRenderbuffer = wglProc<PFNGLBINDRENDERBUFFEREXTPROC>("glBindRenderbufferEXT");
+  auto renderbufferStorage = wglProc<PFNGLRENDERBUFFERSTORAGEEXTPROC>("glRenderbufferStorageEXT");
+  auto attachRenderbuffer =
+      wglProc<PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC>("glFramebufferRenderbufferEXT");
+  auto checkStatus =
+      wglProc<PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC>("glCheckFramebufferStatusEXT");
+  deleteFramebuffers = wglProc<PFNGLDELETEFRAMEBUFFERSEXTPROC>("glDeleteFramebuffersEXT");
+  deleteRenderbuffers = wglProc<PFNGLDELETERENDERBUFFERSEXTPROC>("glDeleteRenderbuffersEXT");
+  if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !bindRenderbuffer ||
+      !renderbufferStorage || !attachRenderbuffer || !checkStatus || !deleteFramebuffers ||
+      !deleteRenderbuffers)
+    return failOffscreen("the driver lists EXT_framebuffer_object but lacks its entry points");
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE_EXT, &largest);
+  if (width > largest || height > largest) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "a %dx%d picture is larger than the driver's largest framebuffer (%dx%d)",
+                  width, height, largest, largest);
+    return failOffscreen(text);
+  }
+  genFramebuffers(1, &framebuffer);
+  bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
+  genRenderbuffers(1, &colourBuffer);
+  bindRenderbuffer(GL_RENDERBUFFER_EXT, colourBuffer);
+  renderbufferStorage(GL_RENDERBUFFER_EXT, GL_RGB8, width, height);
+  attachRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                     colourBuffer);
+  genRenderbuffers(1, &depthBuffer);
+  bindRenderbuffer(GL_RENDERBUFFER_EXT, depthBuffer);
+  renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+  attachRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                     depthBuffer);
+  bindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+  GLenum status = checkStatus(GL_FRAMEBUFFER_EXT);
+  if (status != GL_FRAMEBUFFER_COMPLETE_EXT || glGetError() != GL_NO_ERROR) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the %dx%d framebuffer object is incomplete (status 0x%x)",
+                  width, height, static_cast<unsigned>(status));
+    return failOffscreen(text);
+  }
+  // The frame is drawn and read in the colour attachment (an object's only buffer).
+  glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+  glReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+  offscreenRoute = routeFramebuffer;
+  return true;
+}
+
+// A pbuffer of the same buffers, and a context of its own on it; the first context goes.
+static bool makePbuffer(int width, int height, int depthBits) {
+  auto extensionsOf = wglProc<PFNWGLGETEXTENSIONSSTRINGARBPROC>("wglGetExtensionsStringARB");
+  const char* wglExtensions = extensionsOf ? extensionsOf(deviceContext) : nullptr;
+  auto choose = wglProc<PFNWGLCHOOSEPIXELFORMATARBPROC>("wglChoosePixelFormatARB");
+  auto create = wglProc<PFNWGLCREATEPBUFFERARBPROC>("wglCreatePbufferARB");
+  auto getDC = wglProc<PFNWGLGETPBUFFERDCARBPROC>("wglGetPbufferDCARB");
+  auto query = wglProc<PFNWGLQUERYPBUFFERARBPROC>("wglQueryPbufferARB");
+  releasePbufferDC = wglProc<PFNWGLRELEASEPBUFFERDCARBPROC>("wglReleasePbufferDCARB");
+  destroyPbuffer = wglProc<PFNWGLDESTROYPBUFFERARBPROC>("wglDestroyPbufferARB");
+  if (!extensionListed(wglExtensions, "WGL_ARB_pbuffer") ||
+      !extensionListed(wglExtensions, "WGL_ARB_pixel_format") || !choose || !create || !getDC ||
+      !query || !releasePbufferDC || !destroyPbuffer)
+    return failOffscreen(
+        "the graphics driver offers neither framebuffer objects (EXT_framebuffer_object) nor "
+        "pbuffers (WGL_ARB_pbuffer) for offline rendering");
+  const bool multisampleKnown = extensionListed(wglExtensions, "WGL_ARB_multisample");
+  // The same buffers as the framebuffer object's (above). The attributes are minimums: of the
+  // formats that have them, the first without alpha and stencil is taken where there is one.
+  const int attributes[] = {WGL_DRAW_TO_PBUFFER_ARB, 1,
+                            WGL_SUPPORT_OPENGL_ARB, 1,
+                            WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB,
+                            WGL_RED_BITS_ARB, 8,
+                            WGL_GREEN_BITS_ARB, 8,
+                            WGL_BLUE_BITS_ARB, 8,
+                            WGL_DEPTH_BITS_ARB, depthBits,
+                            // one sample: a multisampled read-back would be unresolved
+                            multisampleKnown ? WGL_SAMPLE_BUFFERS_ARB : 0, 0,
+                            0, 0};
+  const FLOAT noFloats[] = {0, 0};
+  int formats[64];
+  UINT count = 0;
+  if (!choose(deviceContext, attributes, noFloats, 64, formats, &count) || count == 0)
+    return failOffscreen("no pbuffer pixel format with 8-bit colour and 24-bit depth");
+  int format = formats[0];
+  if (auto describe = wglProc<PFNWGLGETPIXELFORMATATTRIBIVARBPROC>("wglGetPixelFormatAttribivARB")) {
+    const int asked[] = {WGL_ALPHA_BITS_ARB, WGL_STENCIL_BITS_ARB, WGL_DEPTH_BITS_ARB};
+    for (UINT i = 0; i < count && i < 64; ++i) {
+      int values[3] = {-1, -1, -1};
+      if (describe(deviceContext, formats[i], 0, 3, asked, values) && values[0] == 0 &&
+          values[1] == 0 && values[2] == depthBits) {
+        format = formats[i];
+        break;
+      }
+    }
+  }
+  const int noAttributes[] = {0, 0};
+  pbuffer = create(deviceContext, format, width, height, noAttributes);
+  if (!pbuffer) {
+    rememberError("wglCreatePbufferARB");
+    openFailure = openFailedContext;
+    return false;
+  }
+  int madeWidth = 0, madeHeight = 0;
+  query(pbuffer, WGL_PBUFFER_WIDTH_ARB, &madeWidth);
+  query(pbuffer, WGL_PBUFFER_HEIGHT_ARB, &madeHeight);
+  if (madeWidth != width || madeHeight != height) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the driver made a %dx%d pbuffer where %dx%d was asked for",
+                  madeWidth, madeHeight, width, height);
+    return failOffscreen(text);
+  }
+  pbufferDC = getDC(pbuffer);
+  if (!pbufferDC) return failOpen(openFailedContext, "wglGetPbufferDCARB");
+  HGLRC pbufferContext = wglCreateContext(pbufferDC);
+  if (!pbufferContext) return failOpen(openFailedContext, "wglCreateContext (pbuffer)");
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(renderContext);
+  renderContext = pbufferContext;
+  if (!wglMakeCurrent(pbufferDC, renderContext))
+    return failOpen(openFailedContext, "wglMakeCurrent (pbuffer)");
+  // The frame is read where it was drawn: the pbuffer's back buffer if it has one.
+  GLint drawBuffer = GL_FRONT;
+  glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+  glReadBuffer(static_cast<GLenum>(drawBuffer));
+  offscreenRoute = routePbuffer;
+  return true;
+}
+
+static bool openOffscreen(const PlatformWindowDesc& desc) {
+  const char* asked = std::getenv("VORN_OFFSCREEN");
+  if (asked && *asked && std::strcmp(asked, "fbo") != 0 && std::strcmp(asked, "pbuffer") != 0)
+    return failOffscreen("VORN_OFFSCREEN: expected fbo or pbuffer");
+  const char* className = "VORN offscreen";
+  if (!registerClass(className, 0)) return failOpen(openFailedWindow, "RegisterClassA");
+  window = CreateWindowExA(0, className, desc.title, WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  if (!window) return failOpen(openFailedWindow, "CreateWindowExA");
+  deviceContext = GetDC(window);
+  if (!deviceContext) return failOpen(openFailedContext, "GetDC");
+  PIXELFORMATDESCRIPTOR pfd;
+  fillDescriptor(&pfd, 32, desc.depthBits);
+  int format = ChoosePixelFormat(deviceContext, &pfd);
+  if (format == 0) return failOpen(openFailedContext, "ChoosePixelFormat");
+  if (!SetPixelFormat(deviceContext, format, &pfd)) return failOpen(openFailedContext, "SetPixelFormat");
+  renderContext = wglCreateContext(deviceContext);
+  if (!renderContext) return failOpen(openFailedContext, "wglCreateContext");
+  if (!wglMakeCurrent(deviceContext, renderContext)) return failOpen(openFailedContext, "wglMakeCurrent");
+  offscreenWidth = desc.width;
+  offscreenHeight = desc.height;
+
+  const bool haveFramebuffers = extensionListed(
+      reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_EXT_framebuffer_object");
+  const bool wantPbuffer = asked && std::strcmp(asked, "pbuffer") == 0;
+  const bool wantFramebuffer = asked && std::strcmp(asked, "fbo") == 0;
+  bool made;
+  if (!wantPbuffer && haveFramebuffers)
+    made = makeFramebuffer(desc.width, desc.height);
+  else if (wantFramebuffer)
+    made = failOffscreen("VORN_OFFSCREEN=fbo: the driver has no EXT_framebuffer_object");
+  else
+    made = makePbuffer(desc.width, desc.height, desc.depthBits);
+  if (!made) return false;
+  if (auto swapInterval = wglProc<PFNWGLSWAPINTERVALEXTPROC>("wglSwapIntervalEXT")) swapInterval(0);
+  return true;
+}
+
+const char* platformOffscreenRoute() {
+  switch (offscreenRoute) {
+    case routeFramebuffer: return "fbo";
+    case routePbuffer: return "pbuffer";
+    default: return "none";
+  }
 }
 
 bool platformWindowOpen() { return window != nullptr; }
@@ -322,6 +555,11 @@ int platformSwapInterval() {
 // the display's own pixels: the drawable's size.
 void platformDrawableSize(int* width, int* height) {
   *width = *height = 0;
+  if (offscreenRoute != routeNone) {
+    *width = offscreenWidth;
+    *height = offscreenHeight;
+    return;
+  }
   RECT client;
   if (window && GetClientRect(window, &client)) {
     *width = client.right - client.left;
@@ -343,10 +581,22 @@ static const char* displayChangeName(LONG code) {
 bool platformCloseWindow() {
   bool restored = true;
   if (renderContext) {
+    // The framebuffer object's names belong to this context: freed while it is current.
+    if (framebuffer && deleteFramebuffers) deleteFramebuffers(1, &framebuffer);
+    if (colourBuffer && deleteRenderbuffers) deleteRenderbuffers(1, &colourBuffer);
+    if (depthBuffer && deleteRenderbuffers) deleteRenderbuffers(1, &depthBuffer);
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(renderContext);
     renderContext = nullptr;
   }
+  framebuffer = colourBuffer = depthBuffer = 0;
+  if (pbuffer) {
+    if (pbufferDC && releasePbufferDC) releasePbufferDC(pbuffer, pbufferDC);
+    if (destroyPbuffer) destroyPbuffer(pbuffer);
+    pbuffer = nullptr;
+  }
+  pbufferDC = nullptr;
+  offscreenRoute = routeNone;
   if (deviceContext) {
     ReleaseDC(window, deviceContext);
     deviceContext = nullptr;
@@ -372,7 +622,11 @@ bool platformCloseWindow() {
 }
 
 void platformSwap() {
-  if (deviceContext) SwapBuffers(deviceContext);
+  // Offline frames are read back, never presented: the commands only need to be on their way.
+  if (offscreenRoute != routeNone)
+    glFlush();
+  else if (deviceContext)
+    SwapBuffers(deviceContext);
 }
 
 void* platformGetProc(const char* name) {

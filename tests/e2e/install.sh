@@ -46,7 +46,7 @@ page=$prefix/share/man/man6/vorn.6
 [ -f "$page" ] || fail "no share/man/man6/vorn.6"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$out/page.txt") || true
 [ -z "$warnings" ] || { echo "$warnings" >&2; fail "groff warnings in vorn.6"; }
-grep -q "vorn $("$vorn" --version | awk '{ print $2 }')" "$page" || fail "vorn.6 has another version"
+grep -q "vorn $("$vorn" --version | awk 'NR == 1 { print $2 }')" "$page" || fail "vorn.6 has another version"
 # Every option --help lists appears in the page (the rendered text, hyphens as typed).
 options=$("$vorn" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
 [ -n "$options" ] || fail "no options in --help"

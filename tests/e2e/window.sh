@@ -87,8 +87,8 @@ xdotool windowfocus --sync "$box" key Return
 wait_vorn 20
 expect_status 1 "fatal error"
 
-# 640x480 full screen is not one of this display's modes: a usage error naming the modes.
-start_vorn nomode --no-dialog --data "$WORK/data"
+# 800x600 full screen is not one of this display's modes: a usage error naming the modes.
+start_vorn nomode --no-dialog --mode 800x600 --data "$WORK/data"
 wait_vorn 30
 expect_status 2 "unlisted full-screen mode"
 grep -q "1024x768" "$WORK/nomode.err" || fail "the usage error does not list the modes"

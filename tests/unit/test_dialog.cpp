@@ -12,9 +12,11 @@ namespace {
 
 PlatformMode mode(int index, int w, int h, int bpp, int hz) { return PlatformMode{index, w, h, bpp, hz}; }
 
-DialogState initialised(const std::vector<PlatformMode>& modes, const char* name = "Screen 0") {
+DialogState initialised(const std::vector<PlatformMode>& modes, const char* name = "Screen 0",
+                        const PlatformMode* desktop = nullptr) {
   DialogState s;
-  EXPECT_EQ(vornDialogInit(&s, modes.data(), static_cast<int>(modes.size()), name), nullptr);
+  EXPECT_EQ(vornDialogInit(&s, modes.data(), static_cast<int>(modes.size()), name, desktop),
+            nullptr);
   return s;
 }
 
@@ -36,40 +38,75 @@ PlatformDialogInput clickOn(PlatformDialogControl c, int item = 0) {
 struct FilterCase {
   const char* what;
   std::vector<PlatformMode> modes;
+  PlatformMode desktop;            // the desktop's current mode; width 0: unknown
   std::vector<std::string> texts;  // the listed entries, in order
   std::vector<int> data;           // their mode numbers
   int selected;                    // preselected entry, -1 none
 };
 
 TEST(DialogModes, FilterEntryTextAndPreselection) {
+  const PlatformMode unknown = mode(-1, 0, 0, 0, 0);
   const std::vector<FilterCase> cases = {
-      {"two 640x480 modes: the later one is preselected",
+      {"two 640x480 modes: the later one is preselected, whatever the desktop's",
        {mode(0, 640, 480, 32, 60), mode(1, 800, 600, 32, 60), mode(2, 640, 480, 32, 75)},
+       mode(-1, 800, 600, 32, 60),
        {"Screen 0: 640 x 480, 32 bpp 60 Hz", "Screen 0: 800 x 600, 32 bpp 60 Hz",
         "Screen 0: 640 x 480, 32 bpp 75 Hz"},
        {0, 1, 2},
        2},
-      {"no 640x480 mode: nothing preselected",
-       {mode(0, 1024, 768, 32, 60), mode(1, 800, 600, 32, 0)},
-       {"Screen 0: 1024 x 768, 32 bpp 60 Hz", "Screen 0: 800 x 600, 32 bpp 0 Hz"},
-       {0, 1},
-       -1},
-      {"too narrow, too tall, 16 and 24 bits are left out; mode numbers kept",
+      {"no 640x480 mode: the desktop's mode is preselected, its refresh rate too",
+       {mode(0, 1024, 768, 32, 75), mode(1, 1024, 768, 32, 60), mode(2, 1024, 768, 32, 85),
+        mode(3, 800, 600, 32, 0)},
+       mode(-1, 1024, 768, 32, 60),
+       {"Screen 0: 1024 x 768, 32 bpp 75 Hz", "Screen 0: 1024 x 768, 32 bpp 60 Hz",
+        "Screen 0: 1024 x 768, 32 bpp 85 Hz", "Screen 0: 800 x 600, 32 bpp 0 Hz"},
+       {0, 1, 2, 3},
+       1},
+      {"a single-mode display of 1920x1080: listed and preselected",
+       {mode(0, 1920, 1080, 32, 60)},
+       mode(-1, 1920, 1080, 32, 60),
+       {"Screen 0: 1920 x 1080, 32 bpp 60 Hz"},
+       {0},
+       0},
+      {"a single-mode display of 2560x1440 with the desktop unknown: the first listed mode",
+       {mode(0, 2560, 1440, 32, 144)},
+       unknown,
+       {"Screen 0: 2560 x 1440, 32 bpp 144 Hz"},
+       {0},
+       0},
+      {"the desktop's size at another rate: the last mode of that size",
+       {mode(0, 2560, 1440, 32, 60), mode(1, 2560, 1440, 32, 120), mode(2, 1280, 720, 32, 60)},
+       mode(-1, 2560, 1440, 32, 59),
+       {"Screen 0: 2560 x 1440, 32 bpp 60 Hz", "Screen 0: 2560 x 1440, 32 bpp 120 Hz",
+        "Screen 0: 1280 x 720, 32 bpp 60 Hz"},
+       {0, 1, 2},
+       1},
+      {"too narrow, 16 and 24 bits are left out, tall modes listed; mode numbers kept",
        {mode(0, 1280, 1024, 32, 60), mode(1, 639, 480, 32, 60), mode(2, 640, 480, 16, 60),
         mode(3, 640, 480, 24, 60), mode(4, 1024, 768, 32, 60), mode(5, 640, 769, 32, 60),
-        mode(6, 640, 768, 32, 85)},
-       {"Screen 0: 1024 x 768, 32 bpp 60 Hz", "Screen 0: 640 x 768, 32 bpp 85 Hz"},
-       {4, 6},
-       -1},
+        mode(6, 640, 768, 32, 85), mode(7, 1080, 1920, 32, 60)},
+       mode(-1, 1280, 1024, 32, 60),
+       {"Screen 0: 1280 x 1024, 32 bpp 60 Hz", "Screen 0: 1024 x 768, 32 bpp 60 Hz",
+        "Screen 0: 640 x 769, 32 bpp 60 Hz", "Screen 0: 640 x 768, 32 bpp 85 Hz",
+        "Screen 0: 1080 x 1920, 32 bpp 60 Hz"},
+       {0, 4, 5, 6, 7},
+       0},
+      {"the desktop's mode is not listed (16 bits): the first listed mode",
+       {mode(0, 800, 600, 16, 60), mode(1, 1024, 768, 32, 60), mode(2, 800, 600, 32, 60)},
+       mode(-1, 800, 600, 16, 60),
+       {"Screen 0: 1024 x 768, 32 bpp 60 Hz", "Screen 0: 800 x 600, 32 bpp 60 Hz"},
+       {1, 2},
+       1},
       {"a 640x480 mode listed after others is selected by its entry, not its mode number",
        {mode(0, 320, 200, 32, 70), mode(1, 1024, 768, 32, 60), mode(2, 640, 480, 32, 60)},
+       mode(-1, 1024, 768, 32, 60),
        {"Screen 0: 1024 x 768, 32 bpp 60 Hz", "Screen 0: 640 x 480, 32 bpp 60 Hz"},
        {1, 2},
        1},
   };
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.what);
-    DialogState s = initialised(c.modes);
+    DialogState s = initialised(c.modes, "Screen 0", c.desktop.width ? &c.desktop : nullptr);
     ASSERT_EQ(s.modes.size(), c.texts.size());
     for (size_t i = 0; i < c.texts.size(); ++i) {
       EXPECT_EQ(std::string(s.modes[i].text), c.texts[i]);
@@ -82,11 +119,13 @@ TEST(DialogModes, FilterEntryTextAndPreselection) {
 TEST(DialogModes, NoSuitableModeIsReported) {
   const std::vector<std::vector<PlatformMode>> lists = {
       {mode(0, 640, 480, 16, 60), mode(1, 1024, 768, 16, 60)},  // only 16-bit modes
+      {mode(0, 320, 240, 32, 60), mode(1, 639, 2000, 32, 60)},  // none 640 wide
+      {mode(0, 0, 0, 32, 0)},  // the offscreen driver's one mode
       {},
   };
   for (const auto& modes : lists) {
     DialogState s;
-    const char* failure = vornDialogInit(&s, modes.data(), static_cast<int>(modes.size()), "X");
+    const char* failure = vornDialogInit(&s, modes.data(), static_cast<int>(modes.size()), "X", nullptr);
     ASSERT_NE(failure, nullptr);
     EXPECT_STREQ(failure, "Could not find any suitable display modes");
   }
@@ -97,7 +136,7 @@ TEST(DialogModes, ModeNumbersAbove1023AreRefused) {
   DialogState s = initialised(modes);
   EXPECT_EQ(s.modes[0].data, 1023);
   modes.push_back(mode(1024, 800, 600, 32, 60));
-  EXPECT_STREQ(vornDialogInit(&s, modes.data(), 2, "X"), "Error 7661");
+  EXPECT_STREQ(vornDialogInit(&s, modes.data(), 2, "X", nullptr), "Error 7661");
 }
 
 TEST(DialogModes, LongDisplayNamesAreCutNotOverrun) {
@@ -147,6 +186,7 @@ TEST(DialogResults, EachAspectAndRunWithNothingChanged) {
 TEST(DialogResults, FailuresOfRun) {
   DialogState s = initialised({mode(0, 1024, 768, 32, 60)});
   DialogResult r{};
+  s.modeSelected = -1;  // the dialog always preselects one; the check stays for a state without
   EXPECT_STREQ(vornDialogResult(s, &r), "Error 7678");  // nothing selected in the mode list
   s.modeSelected = 1;
   EXPECT_STREQ(vornDialogResult(s, &r), "Error 3256");
@@ -177,7 +217,8 @@ TEST(DialogKeys, TabOrderSkipsRunAndWraps) {
 TEST(DialogKeys, ArrowsMoveInTheFocusedListOnly) {
   DialogState s = initialised({mode(0, 1024, 768, 32, 60), mode(1, 800, 600, 32, 60),
                                mode(2, 1280, 720, 32, 60)});
-  EXPECT_EQ(s.modeSelected, -1);
+  EXPECT_EQ(s.modeSelected, 0);  // the desktop unknown, no 640x480: the first listed
+  s.modeSelected = -1;
   vornDialogInput(&s, key(dialogKeyDown));  // nothing selected: Down selects the first entry
   EXPECT_EQ(s.modeSelected, 0);
   vornDialogInput(&s, key(dialogKeyDown));

@@ -166,12 +166,22 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
         "--duration S", "--contact-sheet F", "--timedemo", "--shard I/N", "--join OUT SEGMENT ...",
         "--jobs N", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  std::string versionFile = testing::TempDir() + "vorn-version.txt";
   EXPECT_EXIT(
       {
-        if (!freopen("/dev/null", "w", stdout)) std::exit(3);
+        if (!freopen(versionFile.c_str(), "w", stdout)) std::exit(3);
         parse({"--version"});
       },
       testing::ExitedWithCode(0), "");
+  // The first line is what scripts read the version from; the licence follows it.
+  f = fopen(versionFile.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string version;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) version.append(buffer, n);
+  fclose(f);
+  EXPECT_EQ(version.substr(0, version.find('\n')), std::string("vorn ") + VORN_VERSION);
+  EXPECT_NE(version.find("Copyright (c) 2026 The VORN developers."), std::string::npos) << version;
+  EXPECT_NE(version.find("MIT licence"), std::string::npos) << version;
 }
 
 TEST(Options, WindowChoicesReachTheGlobals) {
