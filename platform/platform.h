@@ -117,6 +117,9 @@ void platformAudioDeviceShutdown();  // when it returns the fill never runs agai
 // ---- files and processes (offline rendering) --------------------------------------------
 // The system's own folder separator ('/' or '\\'); '/' is understood everywhere.
 extern const char platformPathSeparator;
+// Whether standard error is a terminal (a console on Windows): progress is then redrawn in
+// place, else written as whole lines for a log file.
+bool platformStderrIsTerminal();
 // The folder holding the program, without a trailing separator; empty if unknown.
 const char* platformProgramDir();
 bool platformIsFolder(const char* path);

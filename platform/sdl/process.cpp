@@ -16,6 +16,8 @@
 
 const char platformPathSeparator = '/';
 
+bool platformStderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 const char* platformProgramDir() {
   static std::string dir;
   static bool looked = false;

@@ -16,6 +16,9 @@
 
 const char platformPathSeparator = '\\';
 
+// A console is a character device; a file or a pipe (a log, a script's capture) is not.
+bool platformStderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 // vorn.exe is a GUI program (no console window pops up when it is double-clicked), so a command
 // prompt that starts it hands it no console. It joins the console of whoever started it, if
 // any: standard streams that lead nowhere then go to that console, so that --help, the offline

@@ -29,7 +29,7 @@ mkdir -p "$logs"
 passed=0
 failed=0
 started=$SECONDS
-for name in ${VORN_WINE_TESTS:-window dialog frames music baddata}; do
+for name in ${VORN_WINE_TESTS:-window dialog single_mode frames music baddata}; do
   begin=$SECONDS
   log="$logs/$name.log"
   if [ ! -f "$exe" ]; then
