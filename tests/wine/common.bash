@@ -21,7 +21,8 @@ wine_begin() {
   fi
   VORN_EXE=$(readlink -f "${1:?path of vorn.exe}")
   LINUX_BUILD=$(readlink -f "${2:?Linux build folder}")
-  TEST_NAME=$(basename "$0" .sh)
+  # A script that runs itself once per screen names each run (its output folder) itself.
+  TEST_NAME=${VORN_WINE_RUN_NAME:-$(basename "$0" .sh)}
   : "${VORN_SOURCE_DIR:=$(readlink -f "$(dirname "$0")/../..")}"
   DATA_DIR=$(readlink -f "${VORN_DATA_DIR:-$VORN_SOURCE_DIR/data}")
   OUT="$LINUX_BUILD/test-output/wine/$TEST_NAME"

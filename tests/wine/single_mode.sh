@@ -10,7 +10,7 @@ set -uo pipefail
 SCREENS=${VORN_SINGLE_MODE_SCREENS:-"1920x1080 2560x1440"}
 if [ -z "${VORN_SINGLE_SCREEN:-}" ]; then
   for screen in $SCREENS; do
-    VORN_SINGLE_SCREEN=$screen bash "$0" "$@" || exit 1
+    VORN_SINGLE_SCREEN=$screen VORN_WINE_RUN_NAME="single_mode-$screen" bash "$0" "$@" || exit 1
   done
   echo "PASS"
   exit 0
@@ -40,7 +40,7 @@ play_case() {
   wait_clock "$label" 11500 600
   geometry=$(xdotool getwindowgeometry "$display" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = "$SIZE" ] || fail "$label: the display is $geometry, expected $SIZE"
-  shot="$OUT/$SIZE-$label.png"
+  shot="$OUT/$label.png"
   while :; do
     import -window root "$shot" || fail "$label: no screenshot"
     middle=$(region_max "$shot" "${WIDTH_WANTED}x$((HEIGHT_WANTED / 3))+0+$((HEIGHT_WANTED / 3))")
