@@ -1,5 +1,5 @@
 // Entry point: the command line, start-up, the main loop, shutdown; or an offline rendering.
-#include "production/offline.h"
+#include "capture/offline.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 

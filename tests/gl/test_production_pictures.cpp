@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "production/offline.h"
+#include "capture/offline.h"
 #include "production/production.h"
 #include "shell/options.h"
 #include "support/glcontext.h"

@@ -1,7 +1,7 @@
 // Offline rendering's frame arithmetic: grids, positions, aspects and the generator's draws.
 #include <gtest/gtest.h>
 
-#include "production/offline.h"
+#include "capture/offline.h"
 
 TEST(OfflineArithmetic, FrameGridAndItsInverse) {
   EXPECT_EQ(offlineFrameSample(1, 60), 735);

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "production/offline.h"
+#include "capture/offline.h"
 
 
 int64_t offlineFrameSample(int64_t k, int fps) { return k * offlineSampleRate / fps; }

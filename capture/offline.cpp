@@ -4,7 +4,7 @@
 //   4. set-up                (offscreen display, precalc, the device-less song)
 //   5. frames                (putting the generator and the clock where a full capture has them)
 //   6. modes                 (frame, capture, contact sheet, timedemo)
-#include "production/offline.h"
+#include "capture/offline.h"
 
 #include <cerrno>
 #include <chrono>

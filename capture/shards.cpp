@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "platform/gl.h"
-#include "production/offline.h"
+#include "capture/offline.h"
 #include "shell/errors.h"
 #include "shell/options.h"
 

@@ -63,7 +63,7 @@ float offlineNearestAspect(int width, int height);
 // table once the first particle frame j has been drawn (j < 0: no particle frame).
 uint64_t offlineDrawsBeforeFrame(int64_t k, int64_t j);
 
-// ---- the capture's seams for shards (production/shards.cpp) --------------------------------
+// ---- the capture's seams for shards (capture/shards.cpp) --------------------------------
 // A capture renders its frames unless a source gives them: frame i of the range (0-based) as
 // RGB, top row first, at the window's size. With a source, frames [0, ready) may still be taken
 // after an interruption (ready < 0: none), so that a split capture stopped part-way ends as a
@@ -81,7 +81,7 @@ bool offlineInterrupted();     // the signal, or a quit event of the display
 [[noreturn]] void offlineEndInterrupted(const char* what);
 void offlineMakeDirectories(const std::string& path);
 
-// In production/shards.cpp: one shard of a capture into a segment (--capture SEG --shard I/N),
+// In capture/shards.cpp: one shard of a capture into a segment (--capture SEG --shard I/N),
 // the join (--join), and a capture run as N local shards (--capture OUT --jobs N).
 int offlineRunShard(const OfflineRequest& request);
 int offlineRunJoin(const OfflineRequest& request);
