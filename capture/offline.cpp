@@ -1,6 +1,6 @@
 // Offline rendering. Section index (the frame arithmetic lives in offline_math.cpp):
 //   2. files                 (PNG through stb_image_write, WAV from the decoded song)
-//   3. progress              (a bar with ETA on stderr)
+//   3. progress              (the clock; the bar or the log lines: shell/progress.h)
 //   4. set-up                (offscreen display, precalc, the device-less song)
 //   5. frames                (putting the generator and the clock where a full capture has them)
 //   6. modes                 (frame, capture, contact sheet, timedemo)
@@ -40,6 +40,7 @@
 #include "shell/capabilities.h"
 #include "shell/errors.h"
 #include "shell/options.h"
+#include "shell/progress.h"
 #include "shell/scratch.h"
 #include "shell/shell.h"
 
@@ -115,32 +116,6 @@ double wallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-struct Progress {
-  const char* what;
-  int64_t total;
-  double started, lastDrawn = -1.0;
-
-  void show(int64_t done) {
-    double now = wallSeconds();
-    if (done < total && now - lastDrawn < 0.25) return;
-    lastDrawn = now;
-    const int width = 30;
-    int filled = total > 0 ? static_cast<int>(width * done / total) : width;
-    char bar[width + 1];
-    for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
-    bar[width] = '\0';
-    double elapsed = now - started;
-    double eta = done > 0 ? elapsed * (total - done) / done : 0.0;
-    int etaSeconds = static_cast<int>(eta + 0.5);
-    std::fprintf(stderr, "\rvorn: %s [%s] %3d%% %lld/%lld frames, ETA %d:%02d ", what, bar,
-                 total > 0 ? static_cast<int>(100 * done / total) : 100,
-                 static_cast<long long>(done), static_cast<long long>(total), etaSeconds / 60,
-                 etaSeconds % 60);
-    if (done >= total) std::fprintf(stderr, "\n");
-    std::fflush(stderr);
-  }
-};
 
 // ============================================================================================
 // 4. set-up
@@ -418,7 +393,8 @@ int runCapture(const OfflineRequest& request) {
     encoder = startEncoder(request, fps, wavPath);
   }
 
-  Progress progress{"capture", count, wallSeconds()};
+  VornProgress progress;
+  vornProgressStart(&progress, "capture", count);
   std::vector<uint8_t> rgb;
   for (int64_t i = 0; i < count; ++i) {
     if (interrupted() && !(offlineCaptureSource && i < offlineCaptureReady)) {
@@ -457,7 +433,7 @@ int runCapture(const OfflineRequest& request) {
       vornFatalf("ffmpeg stopped (status %d) while writing %s", status,
                  request.out.c_str());
     }
-    progress.show(i + 1);
+    vornProgressShow(&progress, i + 1);
   }
   if (!toFolder) {
     int status = platformChildFinish(encoder);
@@ -522,7 +498,8 @@ int runContactSheet(const OfflineRequest& request) {
   const int label = 7 * scale + 6, gap = 4;
   const int sheetWidth = columns * (w + gap) + gap, sheetHeight = rows * (h + label + gap) + gap;
   std::vector<uint8_t> sheet(static_cast<size_t>(sheetWidth) * sheetHeight * 3, 24);
-  Progress progress{"contact sheet", cells, wallSeconds()};
+  VornProgress progress;
+  vornProgressStart(&progress, "contact sheet", cells);
   std::vector<uint8_t> rgb;
   for (int i = 0; i < cells; ++i) {
     stopIfInterrupted();
@@ -541,7 +518,7 @@ int runContactSheet(const OfflineRequest& request) {
     std::snprintf(text, sizeof text, "%.3fp %d:%04.1f", seconds * 130.0 / 960.0,
                   static_cast<int>(seconds) / 60, std::fmod(seconds, 60.0));
     drawText(&sheet, sheetWidth, x0 + 2, y0 + h + 3, text, scale);
-    progress.show(i + 1);
+    vornProgressShow(&progress, i + 1);
   }
   writePng(request.out, sheet.data(), sheetWidth, sheetHeight);
   std::fprintf(stderr, "vorn: wrote %s (%d frames)\n", request.out.c_str(), cells);
@@ -555,14 +532,15 @@ int runTimedemo(const OfflineRequest& request) {
   frameRange(request, fps, &first, &count);
   ProductionTimings timings{};
   productionTimings = &timings;
-  Progress progress{"timedemo", count, wallSeconds()};
+  VornProgress progress;
+  vornProgressStart(&progress, "timedemo", count);
   glFinish();
   double started = wallSeconds();
   for (int64_t i = 0; i < count; ++i) {
     stopIfInterrupted();
     renderGridFrame(first + i);
     finishFrame();
-    progress.show(i + 1);
+    vornProgressShow(&progress, i + 1);
   }
   glFinish();
   double seconds = wallSeconds() - started;

@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +35,7 @@
 #include "capture/offline.h"
 #include "shell/errors.h"
 #include "shell/options.h"
+#include "shell/progress.h"
 
 namespace {
 
@@ -274,34 +274,6 @@ std::string withoutTrailingSlashes(std::string path) {
   return path;
 }
 
-double wallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// A bar with ETA on stderr, redrawn at most four times a second (and at the end).
-void drawBar(const char* what, int64_t done, int64_t total, double started, double* lastDrawn) {
-  double now = wallSeconds();
-  if (done < total && now - *lastDrawn < 0.25) return;
-  *lastDrawn = now;
-  const int width = 30;
-  int filled = total > 0 ? static_cast<int>(width * done / total) : width;
-  char bar[width + 1];
-  for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '-';
-  bar[width] = '\0';
-  // No estimate before the first frame: the start-up says nothing about the frames.
-  char eta[32] = "-:--";
-  if (done > 0) {
-    int seconds = static_cast<int>((now - started) * (total - done) / done + 0.5);
-    std::snprintf(eta, sizeof eta, "%d:%02d", seconds / 60, seconds % 60);
-  }
-  std::fprintf(stderr, "\rvorn: %s [%s] %3d%% %lld/%lld frames, ETA %s ", what, bar,
-               total > 0 ? static_cast<int>(100 * done / total) : 100,
-               static_cast<long long>(done), static_cast<long long>(total), eta);
-  if (done >= total) std::fprintf(stderr, "\n");
-  std::fflush(stderr);
-}
-
 // Under --jobs the parent draws one bar for all shards: a child then reports every frame as a
 // line "vorn-progress DONE TOTAL" on stderr instead of drawing its own.
 bool progressAsLines() {
@@ -355,7 +327,8 @@ int offlineRunShard(const OfflineRequest& request) {
   const bool lines = progressAsLines();
   char what[64];
   std::snprintf(what, sizeof what, "shard %d/%d", i, n);
-  double started = wallSeconds(), lastDrawn = -1.0;
+  VornProgress progress;
+  vornProgressStart(&progress, what, m.count);
   if (lines) std::fprintf(stderr, "vorn-progress 0 %lld\n", static_cast<long long>(m.count));
   sha256_ctx frames;
   sha256_init(&frames);
@@ -379,7 +352,7 @@ int offlineRunShard(const OfflineRequest& request) {
       std::fprintf(stderr, "vorn-progress %lld %lld\n", static_cast<long long>(k + 1 - first),
                    static_cast<long long>(m.count));
     else
-      drawBar(what, k + 1 - first, m.count, started, &lastDrawn);
+      vornProgressShow(&progress, k + 1 - first);
   }
   m.framesDigest = finishDigest(&frames);
 
@@ -716,12 +689,12 @@ int offlineRunJobs(const OfflineRequest& request) {
   }
 
   // One bar for all shards; the children's other lines pass through, named.
-  const double started = wallSeconds();
-  double lastDrawn = -1.0;
   bool barShown = false, barFinished = false, stopping = false;
   int failed = -1;
   char what[32];
   std::snprintf(what, sizeof what, "capture, %d jobs", jobs);
+  VornProgress progress;  // its total is known once every shard has reported its own
+  vornProgressStart(&progress, what, 0);
   for (;;) {
     std::vector<pollfd> polled;
     std::vector<size_t> owners;
@@ -785,8 +758,11 @@ int offlineRunJobs(const OfflineRequest& request) {
       total += std::max<int64_t>(child.total, 0);
     }
     if (known && !stopping && failed < 0 && !barFinished) {
-      drawBar(what, done, total, started, &lastDrawn);
-      barShown = done < total;
+      progress.total = total;
+      vornProgressShow(&progress, done);
+      // A bar half drawn on a terminal ends its line before a shard's message; log lines are
+      // whole already.
+      barShown = !progress.lines && done < total;
       barFinished = done >= total;
     }
   }

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -48,16 +50,19 @@ void vornProgressStart(VornProgress* progress, const char* what, int64_t total) 
   progress->what = what;
   progress->total = total;
   progress->started = steadySeconds();
-  progress->lines = !platformStderrIsTerminal();
+  // VORN_PROGRESS=bar keeps the bar in a file too, for a script that samples the frame count
+  // as the run goes (scripts/soak).
+  const char* asked = std::getenv("VORN_PROGRESS");
+  progress->lines = !platformStderrIsTerminal() && !(asked && std::strcmp(asked, "bar") == 0);
 }
 
 bool vornProgressLineDue(const VornProgress& progress, int64_t done, double now) {
   if (done >= progress.total) return progress.lastLineDone < progress.total;
-  if (progress.lastLineDone >= 0 &&
-      tenthOf(done, progress.total) <= tenthOf(progress.lastLineDone, progress.total))
+  // The first frame: the log shows that the frames have begun, with a first estimate.
+  if (progress.lastLineDone < 0) return done > 0;
+  if (tenthOf(done, progress.total) <= tenthOf(progress.lastLineDone, progress.total))
     return false;
-  if (progress.lastLineDone < 0 && tenthOf(done, progress.total) == 0) return false;
-  return progress.lastShown < 0 || now - progress.lastShown >= vornProgressLineGap;
+  return now - progress.lastShown >= vornProgressLineGap;
 }
 
 void vornProgressLineText(const VornProgress& progress, int64_t done, double now, char* text,

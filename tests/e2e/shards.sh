@@ -92,7 +92,7 @@ timeout 60 "$vorn" "${data[@]}" --capture x/ --shard 4/4 2>refused.err || status
 timeout 600 "$vorn" "${data[@]}" --capture jobs/ --jobs 2 "${capture[@]}" 2>jobs.err \
   || { cat jobs.err >&2; fail "--jobs 2"; }
 diff -r ref jobs >/dev/null || fail "--jobs 2 differs from the one-process capture"
-grep -q "capture, 2 jobs \[.*ETA" jobs.err || fail "--jobs shows no combined progress"
+grep -q "capture, 2 jobs .*ETA" jobs.err || fail "--jobs shows no combined progress"
 [ -z "$(find . -maxdepth 1 -name '.*shards-*')" ] || fail "--jobs left its segments behind"
 
 # 5. Stopping a --jobs capture: Ctrl+C (SIGINT to the process group) during a capture to a

@@ -35,11 +35,11 @@ TEST(ProgressLines, OneLineATenthAtMostAndNeverTwoWithinTheGap) {
     std::vector<int64_t> lines;
   };
   const std::vector<Case> cases = {
-      // The whole song at 60 fps, 0.5 s a frame: a line at each tenth, the last at the end.
+      // The whole song at 60 fps, 0.5 s a frame: the first frame, each tenth, the end.
       {"a whole-song capture", 14760, 0.5,
-       {1476, 2952, 4428, 5904, 7380, 8856, 10332, 11808, 13284, 14760}},
+       {1, 1476, 2952, 4428, 5904, 7380, 8856, 10332, 11808, 13284, 14760}},
       // Fast frames: the tenths come quicker than the gap allows, so some are merged.
-      {"fast frames (0.01 s)", 1000, 0.01, {100, 400, 700, 1000}},
+      {"fast frames (0.01 s)", 1000, 0.01, {1, 301, 601, 901, 1000}},
       {"one frame", 1, 5.0, {1}},
       {"three frames, slow", 3, 10.0, {1, 2, 3}},
   };
@@ -47,7 +47,7 @@ TEST(ProgressLines, OneLineATenthAtMostAndNeverTwoWithinTheGap) {
     SCOPED_TRACE(c.what);
     std::vector<int64_t> lines = linesOfRun(c.total, c.secondsPerFrame);
     EXPECT_EQ(lines, c.lines);
-    EXPECT_LE(lines.size(), 11u);  // a log of a handful of lines, whatever the length
+    EXPECT_LE(lines.size(), 12u);  // a log of a handful of lines, whatever the length
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.total);  // the end is always shown
   }
