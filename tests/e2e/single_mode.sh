@@ -71,6 +71,7 @@ export VORN_DEBUG_CLOCK=1
 # would end with "Error 7678").
 start_vorn dialog --start $START
 dialog=$(wait_dialog)
+import -window root "$OUT/$TEST_NAME-dialog-shown.png" || fail "dialog: no screenshot"
 xdotool key Return
 play_case dialog 'VORN \(FSAA\)'
 grep -q '^VORN: ' "$LOG_PREFIX.stderr" && fail "dialog: an error or warning on stderr"
