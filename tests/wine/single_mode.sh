@@ -58,7 +58,8 @@ play_case() {
 
 VORN_DEBUG_CLOCK=1 start_vorn dialog --start 1.5p --data "$WORK/data"
 dialog=$(wait_window VORN 120)
-sleep 1
+sleep 1  # the first paint
+import -window root "$OUT/dialog-shown.png" || fail "dialog: no screenshot"
 press "$dialog" Return
 play_case dialog "VORN (FSAA)"
 
