@@ -1,0 +1,84 @@
+// The audio output in a page: WebAudio. The page makes the AudioContext when the viewer clicks
+// Run (browsers start sound only from a click); this device fills 1024-frame buffers through
+// the shared layer's fill and schedules each one on the context's timeline right after the
+// previous one, keeping kLeadFrames queued ahead of what the context is playing.
+//
+// A page has one thread: the fill runs from the pump, which the swap calls every frame and a
+// timer of the page calls in between (the timer runs while the program waits for an animation
+// frame or sleeps, never inside the program's own code). The lock therefore only has to keep
+// the pump out while the layer holds it, which cannot happen; it is counted all the same.
+//
+// Latency: after a pump the queue reaches between kLeadFrames and kLeadFrames + one buffer
+// beyond the context's time, so the ear is that far behind the fill (the layer's audible-frame
+// arithmetic takes the middle, kLeadFrames + half a buffer: off by 12 ms at most). If the page
+// stalls for longer than the lead, the queue runs dry: the next buffer starts where the context
+// is then, and the clock, re-marked at that fill, follows the ear across the gap.
+#include <emscripten.h>
+
+#include <vector>
+
+#include "platform/audiocursor.h"
+#include "platform/platform.h"
+
+namespace {
+// 8 buffers (186 ms): longer than a slow software-rendered frame, short enough that a seek is
+// heard soon after the picture jumps.
+constexpr int kLeadFrames = 8 * audioBufferFrames;
+
+PlatformAudioFill deviceFill = nullptr;
+bool deviceOpen = false;
+bool started = false;
+int lockDepth = 0;
+std::vector<int16_t> buffer(audioBufferFrames * 2);
+}  // namespace
+
+// The page's side: Module.vornPage.audio (platform/web/vorn-page.js).
+EM_JS(int, pageAudioOpen, (int rate), {
+  const page = Module.vornPage;
+  return page && page.audio && page.audio.open(rate) ? 1 : 0;
+});
+// Seconds of sound queued beyond the context's current time (negative: the queue ran dry).
+EM_JS(double, pageAudioQueued, (), { return Module.vornPage.audio.queued(); });
+EM_JS(void, pageAudioQueue, (const int16_t* samples, int frames), {
+  Module.vornPage.audio.queue(HEAP16.subarray(samples >> 1, (samples >> 1) + frames * 2), frames);
+});
+EM_JS(void, pageAudioStart, (), { Module.vornPage.audio.start(); });
+EM_JS(void, pageAudioClose, (), { Module.vornPage.audio.close(); });
+
+extern "C" EMSCRIPTEN_KEEPALIVE void vornWebAudioPump() {
+  if (!deviceOpen || !started || lockDepth > 0) return;
+  const double lead = static_cast<double>(kLeadFrames) / audioRate;
+  // Bounded: a context that does not advance (suspended) never makes the pump spin.
+  for (int i = 0; i < 64 && pageAudioQueued() < lead; ++i) {
+    deviceFill(buffer.data(), audioBufferFrames);
+    pageAudioQueue(buffer.data(), audioBufferFrames);
+  }
+}
+
+bool platformAudioDeviceInit(PlatformAudioFill fill, int* latencyFrames) {
+  if (!pageAudioOpen(audioRate)) return false;
+  deviceFill = fill;
+  deviceOpen = true;
+  started = false;
+  lockDepth = 0;
+  // The middle of the range the queue ends in after a pump (see the top of this file).
+  *latencyFrames = kLeadFrames + audioBufferFrames / 2;
+  return true;
+}
+
+void platformAudioDeviceStart() {
+  if (!deviceOpen || started) return;
+  started = true;
+  pageAudioStart();
+  vornWebAudioPump();
+}
+
+void platformAudioDeviceLock() { ++lockDepth; }
+void platformAudioDeviceUnlock() { --lockDepth; }
+
+void platformAudioDeviceShutdown() {
+  if (!deviceOpen) return;
+  deviceOpen = false;
+  started = false;
+  pageAudioClose();  // stops every queued buffer and closes the context: silence at once
+}
