@@ -22,6 +22,7 @@
 #include <cstring>
 #include <deque>
 
+#include "fixedgl/fixedgl.h"
 #include "platform/platform.h"
 
 // ---- state --------------------------------------------------------------------------------
@@ -171,6 +172,15 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
     context = 0;
     return failOpen(openFailedContext, "the WebGL context cannot be made current");
   }
+  // The fixed-function layer VORN draws through, on this context.
+  if (!fixedglInit()) {
+    char reason[400];
+    std::snprintf(reason, sizeof reason, "the GLES 2 drawing layer: %s", fixedglError());
+    emscripten_webgl_make_context_current(0);
+    emscripten_webgl_destroy_context(context);
+    context = 0;
+    return failOpen(openFailedContext, reason);
+  }
   openedFullscreen = desc.fullscreen && !desc.hidden && !offscreen;
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                            onFullscreenChange);
@@ -183,6 +193,7 @@ bool platformWindowOpen() { return context != 0; }
 
 bool platformCloseWindow() {
   if (context) {
+    fixedglShutdown();  // its buffers and programs belong to this context
     emscripten_webgl_make_context_current(0);
     emscripten_webgl_destroy_context(context);
     context = 0;
