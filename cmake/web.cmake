@@ -31,7 +31,7 @@ function(vorn_web_program target)
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
     -sEXPORTED_FUNCTIONS=_main,_vornWebAudioPump,_vornWebSongSeconds
-    -sEXPORTED_RUNTIME_METHODS=FS,callMain
+    -sEXPORTED_RUNTIME_METHODS=FS,ENV
     -lGL)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
 endfunction()

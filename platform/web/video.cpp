@@ -54,9 +54,6 @@ EM_JS(int, pageModeSide, (int index, int side), {
 EM_JS(void, pageShowDisplay, (int width, int height, int fullscreen, int hidden), {
   if (Module.vornPage) Module.vornPage.showDisplay(width, height, !!fullscreen, !!hidden);
 });
-EM_JS(void, pageHideDisplay, (), {
-  if (Module.vornPage) Module.vornPage.hideDisplay();
-});
 EM_JS(void, pageMessage, (int error, const char* text), {
   const message = UTF8ToString(text);
   if (Module.vornPage) Module.vornPage.message(!!error, message);
@@ -201,8 +198,10 @@ bool platformCloseWindow() {
   emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                            nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  // Full screen outlives a display closed to be replaced (the first one gives way to the
+  // multisampled one): the page leaves it when the program ends, or when a display opens in a
+  // window.
   openedFullscreen = false;
-  pageHideDisplay();  // leaves full screen too: the desktop's mode comes back
   return true;
 }
 

@@ -32,6 +32,7 @@
     errorShown: null,    // the text in the error box
     runClickedAt: 0,     // performance.now() of the last Run
     firstFrameMs: -1,    // Run to the first frame of the production, in ms
+    framesShown: 0,      // swaps so far (the loading bar's included)
     instance: null,      // the program's module while it runs
     output: [],          // the program's stdout lines of this run
     exitStatus: null,
@@ -164,9 +165,24 @@
       // Right after the previous buffer; after a stall, from now.
       const start = Math.max(this.end, c.currentTime);
       source.start(start);
+      source.startsAt = start;
       this.end = start + frames / 44100;
       this.sources.add(source);
       source.onended = () => this.sources.delete(source);
+    },
+    discard() {
+      const now = this.context.currentTime;
+      this.end = now;
+      for (const s of this.sources) {
+        if (s.startsAt > now) {
+          s.onended = null;
+          s.stop();
+          s.disconnect();
+          this.sources.delete(s);
+        } else {
+          this.end = Math.max(this.end, s.startsAt + s.buffer.duration);
+        }
+      }
     },
     start() {
       clearInterval(this.timer);
@@ -189,16 +205,25 @@
   page.audio = audio;
 
   // ---- the display -----------------------------------------------------------------------------
-  const stage = $('stage'), canvas = $('canvas');
+  const stage = $('stage');
+  let canvas = $('canvas');
   function leaveFullscreen() {
     stage.classList.remove('fullscreen');
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   }
   page.showDisplay = (width, height, fullscreen, hidden) => {
+    // A canvas keeps the first WebGL context made on it, attributes and all: each display gets
+    // a canvas of its own, so that the multisampled one that replaces the first really is.
+    const fresh = document.createElement('canvas');
+    fresh.id = 'canvas';
+    fresh.tabIndex = -1;
+    canvas.replaceWith(fresh);
+    canvas = fresh;
     stage.classList.toggle('offscreen', hidden);
     stage.classList.toggle('fullscreen', fullscreen);
     // Full screen itself was asked for by Run's click (the Fullscreen API needs one).
     if (!fullscreen) {
+      if (!hidden) leaveFullscreen();
       canvas.style.width = width + 'px';
       canvas.style.height = height + 'px';
     } else {
@@ -208,9 +233,9 @@
     stage.hidden = false;
     if (!hidden) canvas.focus();
   };
-  page.hideDisplay = () => { leaveFullscreen(); };
   page.showCursor = showIt => { canvas.style.cursor = showIt ? '' : 'none'; };
   page.frameShown = () => {
+    page.framesShown++;
     if (page.firstFrameMs < 0 && page.state === 'playing' && audio.timer) {
       page.firstFrameMs = performance.now() - page.runClickedAt;
       console.log(`vorn: first frame ${Math.round(page.firstFrameMs)} ms after Run`);
@@ -268,6 +293,9 @@
         printErr: line => { errors.push(line); console.error(line); },
         preRun: [m => {
           const fs = m.FS || module.FS;
+          // ?debugclock: every song-clock reading and seek on the console, as VORN_DEBUG_CLOCK=1
+          // prints them on the desktop.
+          if (params.has('debugclock')) m.ENV.VORN_DEBUG_CLOCK = '1';
           fs.mkdir('/data');
           for (const [name, bytes] of data.files) if (bytes) fs.writeFile('/data/' + name, bytes);
         }],

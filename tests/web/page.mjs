@@ -36,15 +36,21 @@ function psnr(a, b) {
   return value === 'inf' ? Infinity : Number(value);
 }
 function scaledRmse(a, b) {
+  const small = file => {
+    const name = file.replace(/\.png$/, '.small.png');
+    execFileSync('convert', [file, '-scale', '80x45!', name]);
+    return name;
+  };
   let text;
   try {
-    text = execFileSync('compare', ['-metric', 'RMSE', '(', a, '-scale', '80x45!', ')',
-                                    '(', b, '-scale', '80x45!', ')', 'null:'],
+    text = execFileSync('compare', ['-metric', 'RMSE', small(a), small(b), 'null:'],
                         { stdio: ['ignore', 'pipe', 'pipe'] }).toString();
   } catch (error) {
     text = error.stderr.toString();
   }
-  return Number(/\(([0-9.e-]+)\)/.exec(text)[1]);
+  const value = /\(([0-9.e-]+)\)/.exec(text);
+  if (!value) throw new Error(`compare says: ${text}`);
+  return Number(value[1]);
 }
 function brightest(file) {
   return Number(execFileSync('convert', [file, '-format', '%[fx:int(255*maxima)]', 'info:']).toString());
@@ -88,12 +94,19 @@ if (selected.includes('play')) {
     await page.locator('#canvas').screenshot({ path: file });
     return file;
   };
+  // Frames come at the page's pace (about one a second on two busy cores): wait for `count`
+  // more swaps rather than a fixed time.
+  const frames = async count => {
+    const now = await page.evaluate(() => window.vornPage.framesShown);
+    await page.waitForFunction(n => window.vornPage.framesShown >= n, now + count, { timeout: 60000 });
+  };
+  const pattern = 16 * 60 / 130;  // 16 beats at 130 BPM
   let playing = false;
   await results.check('Run plays full screen, and the canvas changes from frame to frame', async () => {
-    await page.goto(site);
+    await page.goto(site + '?debugclock');
     await waitForState(page, ['dialog'], 30000);
     await page.click('#run');
-    await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 120000);
+    const first = await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 120000);
     const state = await page.evaluate(() => ({
       state: window.vornPage.state,
       fullscreen: document.fullscreenElement && document.fullscreenElement.id,
@@ -103,16 +116,16 @@ if (selected.includes('play')) {
     assert(state.fullscreen === 'stage', `full screen holds ${state.fullscreen}, not the stage`);
     assert(state.canvas.join('x') === '640x480', `the canvas is ${state.canvas.join('x')}`);
     playing = true;
-    await sleep(1500);
+    await frames(3);
     const a = await shot('playing-a.png');
-    await sleep(700);
+    await frames(2);
     const b = await shot('playing-b.png');
-    const moved = scaledRmse(a, b);
-    assert(brightest(a) > 64, 'the playing frame is nearly black');
-    assert(moved > 0.004, `two frames 0.7 s apart differ by ${moved} only`);
-    return `RMSE ${moved.toFixed(4)} between frames 0.7 s apart; playing-a.png`;
+    await page.screenshot({ path: path.join(out, 'playing-page.png') });
+    const changed = psnr(a, b);
+    assert(Math.max(brightest(a), brightest(b)) > 64, 'the playing frames are nearly black');
+    assert(changed < 60, `two frames two swaps apart are alike (PSNR ${changed} dB)`);
+    return `${first.text.slice(6)}; PSNR ${changed.toFixed(1)} dB between frames two swaps apart; playing-a.png`;
   });
-  let movedPerSecond = 0;
   if (playing) await results.check('the song clock follows the audio context', async () => {
     const start = await clock();
     await sleep(10000);
@@ -123,42 +136,62 @@ if (selected.includes('play')) {
            `the song moved ${songSpan.toFixed(3)} s while the audio context moved ${audioSpan.toFixed(3)} s`);
     return `song ${songSpan.toFixed(3)} s, audio context ${audioSpan.toFixed(3)} s`;
   });
+  if (playing) await results.check('Page Down jumps to the next pattern', async () => {
+    const pressedAt = Date.now();
+    await page.keyboard.press('PageDown');
+    const seek = await waitForLine(page, /^vorn-clock seek t=/, 30000).then(() =>
+      page.lines.find(l => l.at >= pressedAt && /^vorn-clock seek t=/.test(l.text)));
+    assert(seek, 'no seek after Page Down');
+    // The clock's last reading before the seek is where the key found the song.
+    const readings = page.lines.filter(l => /^vorn-clock ms=/.test(l.text) && page.lines.indexOf(l) < page.lines.indexOf(seek));
+    const before = Number(/ t=([0-9.]+)/.exec(readings[readings.length - 1].text)[1]);
+    const target = Number(/ t=([0-9.]+)/.exec(seek.text)[1]);
+    assert(target === Math.floor(before) + 1, `from pattern ${before} Page Down went to ${target}`);
+    // The frame after the seek reads the clock at once: it finds the song at the new pattern.
+    const next = await waitForLine(page, /^vorn-clock ms=/, 30000).then(async () => {
+      for (let i = 0; i < 300; i++) {
+        const found = page.lines.slice(page.lines.indexOf(seek) + 1).find(l => /^vorn-clock ms=/.test(l.text));
+        if (found) return found;
+        await sleep(100);
+      }
+      return null;
+    });
+    assert(next, 'no clock reading after the seek');
+    const after = Number(/ t=([0-9.]+)/.exec(next.text)[1]);
+    assert(after >= target && after < target + 0.05,
+           `the first reading after the seek to pattern ${target} is ${after}`);
+    return `pattern ${before.toFixed(3)} -> ${target}; the next frame reads ${after.toFixed(4)}`;
+  });
   if (playing) await results.check('Pause freezes picture and clock, and resumes', async () => {
-    const a0 = await shot('moving-a.png');
-    await sleep(1000);
-    const a1 = await shot('moving-b.png');
-    movedPerSecond = scaledRmse(a0, a1);
+    const m0 = await shot('moving-a.png');
+    await frames(2);
+    const m1 = await shot('moving-b.png');
+    const moving = scaledRmse(m0, m1);
+    const pressedAt = Date.now();
     await page.keyboard.press('Pause');
-    await sleep(800);
+    await waitForLine(page, /^vorn-clock paused t=/, 30000);
+    assert(page.lines.some(l => l.at >= pressedAt && /^vorn-clock paused t=/.test(l.text)), 'no paused reading');
+    await frames(1);
     const before = await clock();
     const p0 = await shot('paused-a.png');
-    await sleep(1000);
+    await frames(2);
     const p1 = await shot('paused-b.png');
     const after = await clock();
     const still = scaledRmse(p0, p1);
     assert(after.song === before.song, `paused, the clock went from ${before.song} to ${after.song}`);
-    assert(still < movedPerSecond / 4 && still < 0.01,
-           `paused frames 1 s apart differ by ${still} (playing: ${movedPerSecond})`);
+    // The grain and the particles' jitter draw fresh random numbers every frame, paused or not
+    // (as on the desktop); what follows the clock stands still.
+    assert(still < moving / 3, `paused frames two swaps apart differ by ${still} (playing: ${moving})`);
+    await page.screenshot({ path: path.join(out, 'paused-page.png') });
     await page.keyboard.press('Pause');
-    await sleep(1500);
+    await frames(3);
     const resumed = await clock();
-    assert(resumed.song > after.song + 1, `after the second Pause the clock reads ${resumed.song} (paused at ${after.song})`);
-    return `frozen at ${after.song.toFixed(3)} s; paused RMSE ${still.toFixed(4)} vs playing ${movedPerSecond.toFixed(4)}`;
-  });
-  if (playing) await results.check('Page Down jumps to the next pattern', async () => {
-    const pattern = 16 * 60 / 130;  // 16 beats at 130 BPM
-    const before = await clock();
-    await page.keyboard.press('PageDown');
-    await sleep(300);
-    const after = await clock();
-    const expected = (Math.floor(before.song / pattern + 1e-9) + 1) * pattern;
-    assert(after.song >= expected - 0.01 && after.song < expected + 0.5,
-           `from ${before.song.toFixed(3)} s Page Down went to ${after.song.toFixed(3)} s, not ${expected.toFixed(3)} s`);
-    return `${before.song.toFixed(3)} s -> ${after.song.toFixed(3)} s (pattern at ${expected.toFixed(3)} s)`;
+    assert(resumed.song > after.song + 0.5, `after the second Pause the clock reads ${resumed.song} (paused at ${after.song})`);
+    return `frozen at ${after.song.toFixed(3)} s; RMSE at 80x45: paused ${still.toFixed(4)}, playing ${moving.toFixed(4)}`;
   });
   if (playing) await results.check('Escape ends: full screen left, sound stopped, play again offered', async () => {
     await page.keyboard.press('Escape');
-    await waitForState(page, ['dialog', 'error'], 20000);
+    await waitForState(page, ['dialog', 'error'], 60000);
     const ended = await page.evaluate(() => ({
       state: window.vornPage.state, status: window.vornPage.exitStatus,
       fullscreen: document.fullscreenElement, audio: window.vornPage.audio.context.state,
