@@ -27,7 +27,8 @@
 
   // ---- the page's state, shared with the program and the tests -------------------------------
   const page = {
-    state: 'starting',   // starting, dialog, loading, playing, frame, timedemo, ended, error, closed
+    state: 'starting',   // starting, dialog, loading, playing, rendering (?frame, ?timedemo),
+                         // frame (shown), report (the timedemo's), error, closed
     modes: [],           // [width, height] of each size the dialog offers (the display's modes)
     errorShown: null,    // the text in the error box
     runClickedAt: 0,     // performance.now() of the last Run
@@ -413,7 +414,7 @@
     const size = params.get('size') || '1280x720';
     const args = ['--frame', t, '--out', '/frame.png', '--size', size];
     if (params.get('aspect')) args.push('--aspect', params.get('aspect'));
-    page.state = 'frame';
+    page.state = 'rendering';
     show('stage');
     const status = await runProgram(args);
     if (status !== 0) return;
@@ -423,8 +424,9 @@
     const save = $('frame-save');
     save.href = url;
     save.download = `vorn-frame-${t}-${size}.png`;
-    show('frame');
     page.framePng = png;
+    page.state = 'frame';
+    show('frame');
     console.log(`vorn: frame ${t} at ${size} ready`);
   }
 
@@ -432,12 +434,13 @@
     const args = ['--timedemo'];
     for (const name of ['size', 'fps', 'start', 'duration'])
       if (params.get(name)) args.push('--' + name, params.get(name));
-    page.state = 'timedemo';
+    page.state = 'rendering';
     $('output').textContent = 'Timedemo running…';
     show('stage+report');
     const status = await runProgram(args);
     if (status !== 0) return;
     $('output').textContent = page.output.join('\n');
+    page.state = 'report';
     show('report');
     console.log('vorn: timedemo done');
   }

@@ -238,7 +238,8 @@ if (selected.includes('frames')) {
       assert(png, `the page is in state ${state}: ${error}`);
       const dims = execFileSync('identify', ['-format', '%wx%h', png]).toString();
       assert(dims === size, `the page's frame is ${dims}`);
-      assert(brightest(linux) > 64, 'the Linux frame is nearly black');
+      // (the particle cloud at 4.6p peaks near 60 of 255: dark, not black)
+      assert(brightest(linux) > 32, 'the Linux frame is nearly black');
       const value = psnr(linux, png);
       execFileSync('convert', [linux, png, '+append', path.join(out, `side-by-side-${t}.png`)]);
       rows.push(`${t}\t${value === Infinity ? 'inf' : value.toFixed(2)}`);
