@@ -22,29 +22,36 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY || true
 args=(--data "$data" --timedemo --size 640x360 --start "$start" --duration "$seconds")
 
-# The timedemo prints "N frames, S seconds: F fps"; keep the best (smallest) seconds.
-best_gles="" best_desktop=""
+# The timedemo prints "N frames, S seconds: F fps"; keep the best (smallest) seconds, and the
+# best processor time (user + system, all threads): on a shared machine the steadier figure.
+best_gles="" best_desktop="" cpu_gles="" cpu_desktop=""
 for round in $(seq 1 "$rounds"); do
   for which in desktop gles; do
     program=$desktop
     [ "$which" = gles ] && program=$gles
-    "$program" "${args[@]}" >"$work/$which.txt" 2>"$work/$which.err" ||
-      { cat "$work/$which.err" >&2; echo "the $which build failed" >&2; exit 1; }
+    TIMEFORMAT="%U %S"
+    { time "$program" "${args[@]}" >"$work/$which.txt" 2>"$work/$which.err" ||
+      { cat "$work/$which.err" >&2; echo "the $which build failed" >&2; exit 1; } ; } 2>"$work/$which.time"
+    cpu=$(awk '{ print $1 + $2 }' "$work/$which.time")
     s=$(sed -n 's/^\([0-9]*\) frames, \([0-9.]*\) seconds.*/\2/p' "$work/$which.txt")
     frames=$(sed -n 's/^\([0-9]*\) frames, .*/\1/p' "$work/$which.txt")
-    echo "round $round, $which: $(head -n 2 "$work/$which.txt" | tr '\n' ' ')"
+    echo "round $round, $which: $(head -n 2 "$work/$which.txt" | tr '\n' ' ')cpu ${cpu} s"
+    smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
     if [ "$which" = gles ]; then
-      best_gles=$(awk -v a="$s" -v b="$best_gles" 'BEGIN { print (b == "" || a < b) ? a : b }')
+      best_gles=$(smaller "$s" "$best_gles")
+      cpu_gles=$(smaller "$cpu" "$cpu_gles")
     else
-      best_desktop=$(awk -v a="$s" -v b="$best_desktop" 'BEGIN { print (b == "" || a < b) ? a : b }')
+      best_desktop=$(smaller "$s" "$best_desktop")
+      cpu_desktop=$(smaller "$cpu" "$cpu_desktop")
     fi
   done
 done
-awk -v g="$best_gles" -v d="$best_desktop" -v n="$frames" 'BEGIN {
+awk -v g="$best_gles" -v d="$best_desktop" -v cg="$cpu_gles" -v cd="$cpu_desktop" -v n="$frames" 'BEGIN {
   printf "timedemo 640x360, %d frames (best of the rounds):\n", n
-  printf "  desktop GL      %7.2f ms a frame\n", 1000 * d / n
-  printf "  GLES 2 layer    %7.2f ms a frame\n", 1000 * g / n
-  printf "  ratio           %7.3f (goal <= 1.1)\n", g / d
+  printf "                  wall ms a frame   processor s (whole run, precalc included)\n"
+  printf "  desktop GL      %8.2f          %8.2f\n", 1000 * d / n, cd
+  printf "  GLES 2 layer    %8.2f          %8.2f\n", 1000 * g / n, cg
+  printf "  ratio           %8.3f          %8.3f   (goal <= 1.1)\n", g / d, cg / cd
 }'
 
 # The profile: one more GLES run under perf, user-space samples only.
@@ -68,5 +75,5 @@ awk '
     printf "  the layer (fixedgl functions)  %5.1f %%\n", layer
     for (d in bydso) if (bydso[d] >= 1.0) printf "  %-30s %5.1f %%\n", d, bydso[d]
   }' "$work/profile.txt"
-echo "  the layer'"'"'s ten heaviest functions:"
+echo "  the layer's ten heaviest functions:"
 grep fixedgl "$work/profile.txt" | head -n 10 | sed 's/^/  /'
