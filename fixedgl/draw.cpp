@@ -2,7 +2,7 @@
 // all of them end in -- triangles in a vertex buffer, drawn with the generated program for the
 // current state.
 //
-// Quads become two triangles (0 1 2, 0 2 3) and polygons a fan, keeping their winding. GLES has
+// Quads become two triangles and polygons a fan, keeping their winding. GLES has
 // no flat shading: flat primitives are drawn with the colour of GL's provoking vertex (the last
 // of a triangle or quad, the first of a polygon) copied to all three corners. Indices are
 // resolved on the CPU, so 32-bit indices need nothing of GLES.
@@ -99,7 +99,8 @@ unsigned attributeBit(int location) {
 
 // Which attribute locations the program reads.
 void neededLocations(const ShaderKey& key, bool needed[attributeLocations]) {
-  needed[attributePosition] = needed[attributeColorLocation] = true;
+  needed[attributePosition] = true;
+  needed[attributeColorLocation] = !key.constantColor;
   needed[attributeNormalLocation] = keyNeedsNormal(key);
   for (int u = 0; u < unitCount; ++u) needed[attributeTexLocation + u] = key.units[u].mode != 0;
 }
@@ -181,6 +182,10 @@ void uploadStream(size_t floats) {
 // Draws finished triangles (three vertices each, flat colours already resolved).
 void drawVertices(const std::vector<Vertex>& vertices) {
   if (vertices.empty()) return;
+  bool sameColor = true;
+  for (size_t i = 1; i < vertices.size() && sameColor; ++i)
+    sameColor = std::memcmp(vertices[i].color, vertices[0].color, sizeof vertices[0].color) == 0;
+  setConstantColor(sameColor ? vertices[0].color : nullptr);
   const Program& program = prepare();
   int offsets[attributeLocations];
   const int stride = streamLayout(program, attributeAll, offsets);
@@ -193,15 +198,24 @@ void drawVertices(const std::vector<Vertex>& vertices) {
 
 // Calls emit(first, second, third, provoking) for every triangle of a primitive.
 template <typename Emit>
-void forEachTriangle(const char* call, GLenum mode, size_t count, Emit emit) {
+void forEachTriangle(const char* call, GLenum mode, size_t count, Emit emit,
+                     bool indexedQuads = false) {
   switch (mode) {
     case GL_TRIANGLES:
       for (size_t i = 0; i + 2 < count; i += 3) emit(i, i + 1, i + 2, i + 2);
       return;
     case GL_QUADS:
+      // Mesa splits quads of glBegin along 0-2 and quads of glDrawElements along 1-3 (and any
+      // quad it has to clip along 1-3); GL leaves the choice open. The split shows only where
+      // the attributes are not affine across the quad, never in VORN's quads.
       for (size_t i = 0; i + 3 < count; i += 4) {
-        emit(i, i + 1, i + 2, i + 3);
-        emit(i, i + 2, i + 3, i + 3);
+        if (indexedQuads) {
+          emit(i, i + 1, i + 3, i + 3);
+          emit(i + 1, i + 2, i + 3, i + 3);
+        } else {
+          emit(i, i + 1, i + 2, i + 3);
+          emit(i, i + 2, i + 3, i + 3);
+        }
       }
       return;
     case GL_POLYGON:
@@ -516,10 +530,12 @@ void fixedglDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* 
                         fetchVertex(indexAt(corner), &v);
                         vertices.push_back(v);
                       }
-                    });
+                    },
+                    true);
     recordDraw(std::move(vertices), arrays, 0);
     return;
   }
+  setConstantColor(client.color.enabled ? nullptr : state.color);
   const Program& program = prepare();
   int offsets[attributeLocations];
   const int stride = streamLayout(program, arrays, offsets);
@@ -538,7 +554,8 @@ void fixedglDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* 
                       writeVertex(&stream[written * stride], v, offsets);
                       ++written;
                     }
-                  });
+                  },
+                  true);
   uploadStream(written * stride);
   bindAttributes(program, streamBuffer, stride, offsets);
   drawTriangles(static_cast<GLsizei>(written));
@@ -597,6 +614,7 @@ void fixedglCallList(GLuint name) {
     offsets[attributeNormalLocation] = (draw.perVertex & attributeNormal) ? 7 : -1;
     for (int u = 0; u < unitCount; ++u)
       offsets[attributeTexLocation + u] = (draw.perVertex & (attributeTexCoord0 << u)) ? 10 + 4 * u : -1;
+    setConstantColor((draw.perVertex & attributeColor) ? nullptr : state.color);
     const Program& program = prepare();
     bindAttributes(program, draw.buffer, 26, offsets);
     drawTriangles(draw.count);

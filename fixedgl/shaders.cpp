@@ -15,6 +15,8 @@ namespace fixedgl {
 namespace {
 
 std::unordered_map<std::string, Program> programs;
+bool colorIsConstant = false;
+float constantColor[4];
 uint64_t programCount = 0;
 
 // Small codes for the key; 0 always means "none" or "unused".
@@ -88,7 +90,8 @@ std::string combineExpression(uint8_t function, const std::string* a, bool rgb) 
 }
 
 std::string vertexShader(const ShaderKey& key) {
-  std::string s = "attribute vec3 a_position;\nattribute vec4 a_color;\n";
+  std::string s = "attribute vec3 a_position;\n";
+  if (!key.constantColor) s += "attribute vec4 a_color;\nvarying vec4 v_color;\n";
   bool sphere = false, eye = key.fog != 0, object = false;
   for (int u = 0; u < unitCount; ++u) {
     const UnitKey& k = key.units[u];
@@ -103,12 +106,11 @@ std::string vertexShader(const ShaderKey& key) {
   if (sphere) s += "attribute vec3 a_normal;\nuniform mat3 u_normalMatrix;\n";
   s += "uniform mat4 u_mvp;\n";
   if (eye) s += "uniform mat4 u_modelview;\n";
-  s += "varying vec4 v_color;\n";
   for (int u = 0; u < unitCount; ++u) {
     const UnitKey& k = key.units[u];
     if (!k.mode) continue;
     const std::string n = std::to_string(u);
-    s += "attribute vec4 a_tex" + n + ";\nuniform mat4 u_textureMatrix" + n + ";\nvarying vec4 v_tex" + n +
+    s += "attribute vec4 a_tex" + n + ";\nuniform mat4 u_textureMatrix" + n + ";\nvarying vec2 v_tex" + n +
          ";\n";
     if (k.generateS == 1) s += "uniform vec4 u_planeS" + n + ";\n";
     if (k.generateT == 1) s += "uniform vec4 u_planeT" + n + ";\n";
@@ -126,7 +128,7 @@ std::string vertexShader(const ShaderKey& key) {
          "      (reflected.z + 1.0) * (reflected.z + 1.0));\n"
          "  vec2 sphereCoord = reflected.xy / sphereScale + vec2(0.5);\n";
   }
-  s += "  v_color = clamp(a_color, 0.0, 1.0);\n";
+  if (!key.constantColor) s += "  v_color = clamp(a_color, 0.0, 1.0);\n";
   for (int u = 0; u < unitCount; ++u) {
     const UnitKey& k = key.units[u];
     if (!k.mode) continue;
@@ -143,7 +145,10 @@ std::string vertexShader(const ShaderKey& key) {
         default: break;
       }
     }
-    s += "  v_tex" + n + " = u_textureMatrix" + n + " * coord" + n + ";\n";
+    // The texture matrices VORN sets are affine (q stays 1): the division by q per vertex
+    // equals GL's per fragment, and lets the fragment sample with plain texture2D.
+    s += "  vec4 transformed" + n + " = u_textureMatrix" + n + " * coord" + n + ";\n";
+    s += "  v_tex" + n + " = transformed" + n + ".xy / transformed" + n + ".w;\n";
   }
   if (key.fog) s += "  v_fogDistance = abs(eyePosition.z);\n";
   s += "}\n";
@@ -153,20 +158,22 @@ std::string vertexShader(const ShaderKey& key) {
 std::string fragmentShader(const ShaderKey& key) {
   std::string s =
       "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n"
-      "#endif\nvarying vec4 v_color;\n";
+      "#endif\n";
+  s += key.constantColor ? "uniform vec4 u_color;\n" : "varying vec4 v_color;\n";
   for (int u = 0; u < unitCount; ++u) {
     if (!key.units[u].mode) continue;
     const std::string n = std::to_string(u);
-    s += "varying vec4 v_tex" + n + ";\nuniform sampler2D u_sampler" + n + ";\n";
+    s += "varying vec2 v_tex" + n + ";\nuniform sampler2D u_sampler" + n + ";\n";
   }
   if (key.fog) s += "varying float v_fogDistance;\nuniform vec4 u_fogColor;\nuniform vec2 u_fogRange;\n";
   if (key.alphaFunction) s += "uniform float u_alphaReference;\n";
-  s += "void main() {\n  vec4 primary = v_color;\n  vec4 previous = primary;\n  vec4 texel;\n";
+  s += std::string("void main() {\n  vec4 primary = ") + (key.constantColor ? "u_color" : "v_color") +
+       ";\n  vec4 previous = primary;\n  vec4 texel;\n";
   for (int u = 0; u < unitCount; ++u) {
     const UnitKey& k = key.units[u];
     if (!k.mode) continue;
     const std::string n = std::to_string(u);
-    s += "  texel = texture2DProj(u_sampler" + n + ", v_tex" + n + ");\n";
+    s += "  texel = texture2D(u_sampler" + n + ", v_tex" + n + ");\n";
     switch (k.mode) {
       case 1: s += "  previous = previous * texel;\n"; break;
       case 2: s += "  previous = texel;\n"; break;
@@ -197,7 +204,19 @@ std::string fragmentShader(const ShaderKey& key) {
     else
       s += std::string("  if (!(color.a ") + comparisons[c] + " u_alphaReference)) discard;\n";
   }
-  s += "  gl_FragColor = color;\n}\n";
+  // Rounded to the frame buffer's 8 bits here. Products such as texel x 0.5 land on a tie
+  // between two steps all the time; GLES's own conversion sends nearly all of them the same
+  // way (its product is a hair below), while desktop GL's fixed function sends them either
+  // way depending on the pixel. Over the glow's chain of copies and blurs a one-sided rounding
+  // adds up to a visible shift of brightness, so ties (within 1/20 of a step) go to the even
+  // step: unbiased, as desktop GL is on average. The quarter step keeps the conversion that
+  // follows from moving the value again.
+  s += "  vec4 scaled = clamp(color, 0.0, 1.0) * 255.0;\n"
+       "  vec4 base = floor(scaled);\n"
+       "  vec4 fraction = scaled - base;\n"
+       "  vec4 tie = step(abs(fraction - 0.5), vec4(0.05));\n"
+       "  vec4 up = mix(step(0.5, fraction), mod(base, 2.0), tie);\n"
+       "  gl_FragColor = (base + up + 0.25) / 255.0;\n}\n";
   return s;
 }
 
@@ -240,6 +259,7 @@ Program build(const ShaderKey& key) {
     vornFatalf("GLES 2 layer: a generated program does not link: %s", log);
   }
   p.mvp = glGetUniformLocation(p.program, "u_mvp");
+  p.color = glGetUniformLocation(p.program, "u_color");
   p.modelview = glGetUniformLocation(p.program, "u_modelview");
   p.normalMatrix = glGetUniformLocation(p.program, "u_normalMatrix");
   p.fogColor = glGetUniformLocation(p.program, "u_fogColor");
@@ -293,12 +313,18 @@ ShaderKey currentKey() {
     k.generateT = generationCode(unit.generateT, unit.generateModeT);
   }
   key.fog = state.fog ? 1 : 0;
+  key.constantColor = colorIsConstant ? 1 : 0;
   if (state.alphaTest && state.alphaFunction != GL_ALWAYS)
     key.alphaFunction = static_cast<uint8_t>(state.alphaFunction - GL_NEVER + 1);
   bool sphere = false;
   for (const UnitKey& k : key.units) sphere = sphere || k.generateS == 3 || k.generateT == 3;
   key.normalize = sphere && state.normalize ? 1 : 0;  // normals matter only to the sphere map
   return key;
+}
+
+void setConstantColor(const float* rgba) {
+  colorIsConstant = rgba != nullptr;
+  if (rgba) std::memcpy(constantColor, rgba, sizeof constantColor);
 }
 
 bool keyNeedsNormal(const ShaderKey& key) {
@@ -318,6 +344,12 @@ void setUniforms(const Program& p) {
   const Matrix& modelview = modelviewTop();
   const Matrix mvp = multiply(projectionTop(), modelview);
   glUniformMatrix4fv(p.mvp, 1, GL_FALSE, mvp.m);
+  if (p.color >= 0) {
+    float clamped[4];
+    for (int c = 0; c < 4; ++c)
+      clamped[c] = constantColor[c] < 0.0f ? 0.0f : constantColor[c] > 1.0f ? 1.0f : constantColor[c];
+    glUniform4fv(p.color, 1, clamped);
+  }
   if (p.modelview >= 0) glUniformMatrix4fv(p.modelview, 1, GL_FALSE, modelview.m);
   if (p.normalMatrix >= 0) {
     // The inverse transpose of the upper 3 x 3: its cofactors over the determinant.

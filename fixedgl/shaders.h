@@ -25,15 +25,20 @@ struct ShaderKey {
   uint8_t fog;            // linear fog on
   uint8_t alphaFunction;  // 0 no test, else 1 + (func - GL_NEVER)
   uint8_t normalize;
+  uint8_t constantColor;  // one colour for the whole draw: a uniform, not a varying
 };
 
 struct Program {
   GLuint program;
-  GLint mvp, modelview, normalMatrix, fogColor, fogRange, alphaReference;
+  GLint mvp, color, modelview, normalMatrix, fogColor, fogRange, alphaReference;
   GLint textureMatrix[unitCount], planeS[unitCount], planeT[unitCount];
   ShaderKey key;
 };
 
+// The colour of a draw whose vertices all have the same one. Interpolating a constant is not
+// exact on every rasteriser (llvmpipe's perspective-correct interpolation is not); a uniform is,
+// and desktop GL's fixed function computes with the exact colour.
+void setConstantColor(const float* rgba);  // nullptr: the colour varies per vertex
 ShaderKey currentKey();
 bool keyNeedsNormal(const ShaderKey& key);
 const Program& programFor(const ShaderKey& key);
