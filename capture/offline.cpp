@@ -655,7 +655,7 @@ int vornOfflineMain(const OfflineRequest& given) {
   return status;
 }
 
-// ---- the capture's seams for shards (production/shards.cpp) --------------------------------
+// ---- the capture's seams for shards (capture/shards.cpp) --------------------------------
 
 void (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb) = nullptr;
 int64_t offlineCaptureReady = -1;

@@ -1,13 +1,18 @@
-// Capture shards in the Windows build: none. Shards (--shard, --join, --jobs) run child
-// processes, read segments back and digest them with POSIX processes, nettle and libpng, none of
-// which the Windows build has; the build file leaves out capture/shards.cpp there and takes this
-// file instead. The options are parsed the same on both systems, so a Windows user gets a clear
+// Capture shards in the Windows and browser builds: none. Shards (--shard, --join, --jobs) run
+// child processes, read segments back and digest them with POSIX processes and nettle, none of
+// which those builds have; the build file leaves out capture/shards.cpp there and takes this file
+// instead. The options are parsed the same everywhere, so a user of those builds gets a clear
 // refusal instead of an unknown option; render shards with the Linux build.
 #include "capture/offline.h"
 #include "shell/errors.h"
 
+#ifndef VORN_SYSTEM_NAME
+#define VORN_SYSTEM_NAME "this"
+#endif
+
 static int shardsUnavailable(const char* option) {
-  vornFatalf("%s is not available in the Windows build: split captures with the Linux build",
+  vornFatalf("%s is not available in the " VORN_SYSTEM_NAME
+             " build: split captures with the Linux build",
              option);
   return 1;
 }

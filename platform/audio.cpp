@@ -182,6 +182,7 @@ void platformAudioSetPaused(int channel, bool paused) {
   lockDevice();
   audioCursorSetPaused(&playing->cursor, paused, nowMicros());
   unlockDevice();
+  if (deviceOpen) platformAudioDeviceDiscard();
 }
 
 int64_t platformAudioGetFrame(PlatformAudioStream* stream) {
@@ -198,6 +199,7 @@ void platformAudioSetFrame(PlatformAudioStream* stream, int64_t frame) {
   lockDevice();
   audioCursorSeek(&stream->cursor, frame, nowMicros());
   unlockDevice();
+  if (deviceOpen && stream == playing) platformAudioDeviceDiscard();
 }
 
 int32_t platformAudioGetTime(PlatformAudioStream* stream) {

@@ -9,6 +9,13 @@ ActiveTextureProc glClientActiveTextureARB = nullptr;
 }  // namespace vornext
 
 bool vornFetchMultitexture() {
+#if defined(VORN_GLES)
+  // The layer has the three entry points itself.
+  vornext::glMultiTexCoord2fARB = fixedglMultiTexCoord2f;
+  vornext::glActiveTextureARB = fixedglActiveTexture;
+  vornext::glClientActiveTextureARB = fixedglClientActiveTexture;
+  return true;
+#else
   vornext::glMultiTexCoord2fARB =
       reinterpret_cast<vornext::MultiTexCoord2fProc>(platformGetProc("glMultiTexCoord2fARB"));
   vornext::glActiveTextureARB =
@@ -17,4 +24,5 @@ bool vornFetchMultitexture() {
       reinterpret_cast<vornext::ActiveTextureProc>(platformGetProc("glClientActiveTextureARB"));
   return vornext::glMultiTexCoord2fARB && vornext::glActiveTextureARB &&
          vornext::glClientActiveTextureARB;
+#endif
 }

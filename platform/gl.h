@@ -2,7 +2,14 @@
 //
 // The engine keeps its own function pointers named after the ARB entry points; GL's own
 // prototypes of those names are kept out so that the names mean our pointers everywhere.
+//
+// A build configured with VORN_GLES draws through fixedgl/ instead: the same names, mapped onto
+// the fixed-function layer on OpenGL ES 2.
 #pragma once
+
+#if defined(VORN_GLES)
+#include "fixedgl/fixedgl.h"
+#else
 
 #if defined(_WIN32)
 // Windows' gl.h wants these two from windows.h; defining them keeps windows.h (and its macros)
@@ -23,6 +30,7 @@
 #if defined(_WIN32)
 #include <GL/glext.h>  // Windows' gl.h stops at OpenGL 1.1: the enumerants past it
 #endif
+#endif  // VORN_GLES
 
 #ifndef GL_TEXTURE0_ARB
 #define GL_TEXTURE0_ARB 0x84C0

@@ -113,6 +113,10 @@ void platformAudioDeviceStart();   // the fill is called from now on
 void platformAudioDeviceLock();    // while held, the fill does not run
 void platformAudioDeviceUnlock();
 void platformAudioDeviceShutdown();  // when it returns the fill never runs again
+// The play cursor jumped (a seek) or paused: a device that keeps much more queued than one
+// buffer drops what is not yet heard and refills from the cursor, so that the ear follows at
+// once. Devices with short queues (SDL, waveOut) have nothing to do.
+void platformAudioDeviceDiscard();
 
 // ---- files and processes (offline rendering) --------------------------------------------
 // The system's own folder separator ('/' or '\\'); '/' is understood everywhere.

@@ -45,6 +45,8 @@ void platformAudioDeviceUnlock() {
   if (device) SDL_UnlockAudioDevice(device);
 }
 
+void platformAudioDeviceDiscard() {}  // one buffer queued: a seek is heard within 23 ms
+
 void platformAudioDeviceShutdown() {
   if (device) {
     SDL_CloseAudioDevice(device);  // waits for the callback to return; it never runs again

@@ -22,7 +22,9 @@
 #include <deque>
 
 #include "platform/sdl/dialog_picture.h"
-#include "platform/gl.h"
+// The dialog draws with Dear ImGui's OpenGL 2 renderer in a desktop GL context of its own, in
+// every build (a GLES build's drawing layer is for the display window alone).
+#include <GL/gl.h>
 
 namespace {
 

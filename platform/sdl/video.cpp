@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#if defined(VORN_GLES)
+#include "fixedgl/fixedgl.h"
+#endif
 
 static SDL_Window* window = nullptr;
 static SDL_GLContext context = nullptr;
@@ -82,6 +85,12 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, desc.multisample ? 1 : 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, desc.multisample ? 4 : 0);
+#if defined(VORN_GLES)
+  // The drawing goes through fixedgl/, which needs an OpenGL ES 2.0 context.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#endif
 
   // High-DPI desktops give the window a drawable of more pixels than its size: the picture fills
   // the drawable (platformDrawableSize).
@@ -106,6 +115,13 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   if (SDL_GL_MakeCurrent(window, context) != 0)
     return failOpen(openFailedContext, "SDL_GL_MakeCurrent");
   SDL_GL_SetSwapInterval(0);  // the caller decides whether swaps wait (platformSetVsync)
+#if defined(VORN_GLES)
+  if (!fixedglInit()) {
+    openFailure = openFailedContext;
+    std::snprintf(errorText, sizeof errorText, "the GLES 2 drawing layer: %s", fixedglError());
+    return false;
+  }
+#endif
   return true;
 }
 
@@ -131,6 +147,9 @@ bool platformWindowOpen() { return window != nullptr; }
 bool platformCloseWindow() {
   bool restored = true;
   if (context) {
+#if defined(VORN_GLES)
+    fixedglShutdown();  // its buffers and programs belong to this context
+#endif
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(context);
     context = nullptr;
@@ -154,8 +173,13 @@ void platformSwap() {
 
 void* platformGetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
-// SDL picks the multisampled configuration itself: the extension's own entry point stands in.
+// SDL picks the multisampled configuration itself: the extension's own entry point stands in
+// (GLES 2 has it under its core name).
+#if defined(VORN_GLES)
+const char* const platformMultisampleEntry = "glSampleCoverage";
+#else
 const char* const platformMultisampleEntry = "glSampleCoverageARB";
+#endif
 
 void platformShowCursor(bool show) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

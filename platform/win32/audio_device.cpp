@@ -96,6 +96,8 @@ void platformAudioDeviceUnlock() {
   if (lockMade) LeaveCriticalSection(&lock);
 }
 
+void platformAudioDeviceDiscard() {}  // four buffers queued: a seek is heard within 93 ms
+
 void platformAudioDeviceShutdown() {
   if (!device) return;
   stopping = true;

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The browser build against the native program, in one run, and what a viewer downloads:
+#   - the timedemo at 640x360: the page's ?timedemo&size=640x360 (in Debian's headless chromium,
+#     WebGL on SwiftShader) and `vorn --timedemo --size 640x360` (Mesa llvmpipe), fps and ratio
+#     (goal: the page at least half the native fps)
+#   - the folder's download size: program (vorn.js + vorn.wasm) and data, raw and gzipped
+#     (goal: program + data <= 8 MB)
+#   - the time from Run to the first frame of the production (the precalc and the start-up's
+#     two-second black frame included; the data download starts with the page, before Run)
+#
+#   bench/web.sh [--duration S] [FOLDER [VORN]]
+# --duration S: the first S seconds of the song instead of the whole of it (both timedemos).
+# FOLDER defaults to dist/vorn-<version>-web (scripts/build-web), VORN to build/vorn.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+duration=""
+if [ "${1:-}" = --duration ]; then duration=$2; shift 2; fi
+version=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+folder=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
+vorn=$(readlink -f "${2:-$root/build/vorn}")
+[ -f "$folder/vorn.wasm" ] || { echo "bench/web.sh: no browser build in $folder (scripts/build-web)" >&2; exit 1; }
+[ -x "$vorn" ] || { echo "bench/web.sh: no native program $vorn" >&2; exit 1; }
+if [ ! -d "$root/tests/web/node_modules/playwright-core" ]; then
+  (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+exec node "$root/bench/web.mjs" "$folder" "$vorn" "$root/data" "$duration"

@@ -1,0 +1,14 @@
+// What the page (and its tests) may read of a running program: the song clock as the
+// production reads it, in seconds, the pause mode's frozen position included.
+#include <emscripten.h>
+
+#include "music/songclock.h"
+#include "shell/shell.h"
+
+// -1 until the music has started.
+extern "C" EMSCRIPTEN_KEEPALIVE double vornWebSongSeconds() {
+  if (!playbackStarted || songTempo <= 0.0f) return -1.0;
+  // Patterns of 16 beats: the clock's own conversion, without the pause mode's sleep.
+  if (pauseTime != 0.0f) return static_cast<double>(pauseTime) * 16.0 / songTempo * 60.0;
+  return static_cast<double>(vornSongFrame()) / 44100.0;
+}

@@ -1,0 +1,283 @@
+// The display half of the platform layer in a browser page: the canvas and its WebGL 1 context
+// (html5.h), the page's sizes as display modes, full screen through the Fullscreen API, keys,
+// message boxes on the page, the clock and the sleeps.
+//
+// The program is built with Asyncify (cmake/web.cmake): a swap hands the browser its turn until
+// the next animation frame, and a sleep until a timer fires, so that the shell's own loops (the
+// precalc with its loading bar, the main loop, the pause mode) run unchanged while the page
+// paints, plays and takes input in between. The page's script (platform/web/vorn-page.js) is
+// reached through Module.vornPage.
+//
+// Index:
+//   state      the context, the event queue, the last error
+//   modes      the sizes the page offers (its window's size and common ones that fit the screen)
+//   window     keys, leaving full screen, canvas size, WebGL attributes, close
+//   frames     swap (an animation frame, or a plain turn of the event loop offline)
+//   events     the queue
+//   the rest   message boxes, the clock, sleeping, the cursor
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "fixedgl/fixedgl.h"
+#include "platform/platform.h"
+
+// ---- state --------------------------------------------------------------------------------
+namespace {
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+bool offscreen = false;
+bool vsync = true;
+bool openedFullscreen = false;
+PlatformOpenFailure openFailure = openFailedNone;
+char errorText[512];
+std::deque<PlatformEvent> events;
+constexpr const char* kCanvas = "#canvas";
+}  // namespace
+
+const char* platformError() { return errorText; }
+void platformSetError(const char* text) { std::snprintf(errorText, sizeof errorText, "%s", text); }
+
+// ---- the page's side ----------------------------------------------------------------------
+// Each is a call into the page's script; the page may be missing a hook only in a bare test
+// harness, where the defaults below stand.
+EM_JS(int, pageModeCount, (), {
+  const page = Module.vornPage;
+  return page && page.modes ? page.modes.length : 0;
+});
+EM_JS(int, pageModeSide, (int index, int side), {
+  const mode = Module.vornPage.modes[index];
+  return side === 0 ? mode[0] : mode[1];
+});
+EM_JS(void, pageShowDisplay, (int width, int height, int fullscreen, int hidden), {
+  if (Module.vornPage) Module.vornPage.showDisplay(width, height, !!fullscreen, !!hidden);
+});
+EM_JS(void, pageMessage, (int error, const char* text), {
+  const message = UTF8ToString(text);
+  if (Module.vornPage) Module.vornPage.message(!!error, message);
+});
+EM_JS(void, pageShowCursor, (int show), {
+  if (Module.vornPage) Module.vornPage.showCursor(!!show);
+});
+EM_JS(void, pageFrameShown, (), {
+  if (Module.vornPage) Module.vornPage.frameShown();
+});
+// The next animation frame: the browser presents what was drawn, then the program goes on.
+EM_ASYNC_JS(void, pageNextAnimationFrame, (), {
+  await new Promise(resolve => requestAnimationFrame(resolve));
+});
+// A turn of the event loop without waiting for the display (offline, or vsync off): a message
+// to ourselves, which, unlike a zero timer, is not throttled to 4 ms.
+EM_ASYNC_JS(void, pageYield, (), {
+  await new Promise(resolve => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+});
+
+// ---- modes --------------------------------------------------------------------------------
+bool platformVideoInit() { return true; }
+void platformUseOffscreen() { offscreen = true; }
+const char* platformDisplayName() { return "Browser"; }
+int platformModeCount() { return pageModeCount(); }
+
+bool platformGetMode(int index, PlatformMode* mode) {
+  if (index < 0 || index >= pageModeCount()) return false;
+  mode->index = index;
+  mode->width = pageModeSide(index, 0);
+  mode->height = pageModeSide(index, 1);
+  mode->bitsPerPixel = 32;  // WebGL's drawing buffer is 8 bits a channel with alpha
+  mode->refreshRate = 60;   // the page cannot know; animation frames follow the display
+  return true;
+}
+
+// ---- window -------------------------------------------------------------------------------
+PlatformOpenFailure platformOpenFailure() { return openFailure; }
+
+static bool failOpen(PlatformOpenFailure stage, const char* text) {
+  openFailure = stage;
+  platformSetError(text);
+  return false;
+}
+
+static PlatformKey translateKey(const char* key) {
+  if (std::strcmp(key, "Escape") == 0) return keyEscape;
+  if (std::strcmp(key, "Pause") == 0) return keyPause;
+  if (std::strcmp(key, "PageUp") == 0) return keyPageUp;
+  if (std::strcmp(key, "PageDown") == 0) return keyPageDown;
+  if (std::strcmp(key, "Home") == 0) return keyHome;
+  return keyNone;
+}
+
+// The production's keys are kept from the page (Page Down would scroll it, Home jump to its
+// top); every other key does what the browser does with it.
+static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* key, void*) {
+  PlatformKey k = translateKey(key->key);
+  if (k == keyNone) return EM_FALSE;
+  PlatformEvent e{eventKeyDown, k, key->repeat != 0};
+  events.push_back(e);
+  return EM_TRUE;
+}
+
+// Set by the Fullscreen API's change events while a full-screen display is open: leaving full
+// screen (the browser takes Escape for that itself) closes the display, as closing the window
+// does on the desktop.
+static EM_BOOL onFullscreenChange(int, const EmscriptenFullscreenChangeEvent* change, void*) {
+  if (openedFullscreen && !change->isFullscreen) {
+    openedFullscreen = false;
+    PlatformEvent e{eventWindowClose, keyNone, false};
+    events.push_back(e);
+  }
+  return EM_FALSE;
+}
+
+bool platformOpenWindow(const PlatformWindowDesc& desc) {
+  openFailure = openFailedNone;
+  if (context) platformCloseWindow();
+  // The canvas's drawing buffer is the window's client area; in full screen the page stretches
+  // it over the screen, as a display switched to that mode would show it.
+  pageShowDisplay(desc.width, desc.height, desc.fullscreen && !desc.hidden, desc.hidden || offscreen);
+  if (emscripten_set_canvas_element_size(kCanvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
+    return failOpen(openFailedWindow, "the page has no canvas for the display");
+
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  // The blends read destination alpha, so the drawing buffer keeps an alpha channel; the page
+  // stays opaque because the canvas is composited over a black background of its own, and with
+  // premultiplied alpha that shows exactly the colours drawn.
+  attributes.alpha = EM_TRUE;
+  attributes.premultipliedAlpha = EM_TRUE;
+  attributes.depth = EM_TRUE;
+  attributes.stencil = EM_TRUE;
+  attributes.antialias = desc.multisample ? EM_TRUE : EM_FALSE;
+  attributes.preserveDrawingBuffer = EM_FALSE;
+  attributes.failIfMajorPerformanceCaveat = EM_FALSE;
+  attributes.majorVersion = 1;
+  attributes.minorVersion = 0;
+  attributes.enableExtensionsByDefault = EM_TRUE;
+  context = emscripten_webgl_create_context(kCanvas, &attributes);
+  if (context <= 0) {
+    context = 0;
+    return failOpen(desc.multisample ? openFailedPixelFormat : openFailedContext,
+                    "the browser gives this page no WebGL context");
+  }
+  if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) {
+    emscripten_webgl_destroy_context(context);
+    context = 0;
+    return failOpen(openFailedContext, "the WebGL context cannot be made current");
+  }
+  // The fixed-function layer VORN draws through, on this context.
+  if (!fixedglInit()) {
+    char reason[400];
+    std::snprintf(reason, sizeof reason, "the GLES 2 drawing layer: %s", fixedglError());
+    emscripten_webgl_make_context_current(0);
+    emscripten_webgl_destroy_context(context);
+    context = 0;
+    return failOpen(openFailedContext, reason);
+  }
+  openedFullscreen = desc.fullscreen && !desc.hidden && !offscreen;
+  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
+                                           onFullscreenChange);
+  if (!desc.hidden && !offscreen)
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKeyDown);
+  return true;
+}
+
+bool platformWindowOpen() { return context != 0; }
+
+bool platformCloseWindow() {
+  if (context) {
+    fixedglShutdown();  // its buffers and programs belong to this context
+    emscripten_webgl_make_context_current(0);
+    emscripten_webgl_destroy_context(context);
+    context = 0;
+  }
+  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
+                                           nullptr);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+  // Full screen outlives a display closed to be replaced (the first one gives way to the
+  // multisampled one): the page leaves it when the program ends, or when a display opens in a
+  // window.
+  openedFullscreen = false;
+  return true;
+}
+
+// ---- frames -------------------------------------------------------------------------------
+extern "C" void vornWebAudioPump();  // platform/web/audio_device.cpp
+
+void platformSwap() {
+  if (!context) return;
+  // Audio is topped up on every frame as well as on its own timer: a long frame must not
+  // starve it.
+  vornWebAudioPump();
+  if (offscreen || !vsync) {
+    pageYield();
+  } else {
+    pageNextAnimationFrame();
+  }
+  pageFrameShown();
+}
+
+// Animation frames are the browser's refresh: waiting for them is the only vsync a page has.
+bool platformSetVsync(bool on) {
+  vsync = on;
+  return true;
+}
+
+int platformSwapInterval() { return context && vsync && !offscreen ? 1 : 0; }
+
+void platformDrawableSize(int* width, int* height) {
+  *width = *height = 0;
+  if (context) emscripten_webgl_get_drawing_buffer_size(context, width, height);
+}
+
+// The extension entry points the shell fetches by name are the GL layer's own functions; the
+// multisample entry stands for the context attribute (antialias), which every WebGL has.
+static void multisampleAvailable() {}
+
+void* platformGetProc(const char* name) {
+  if (std::strcmp(name, platformMultisampleEntry) == 0)
+    return reinterpret_cast<void*>(&multisampleAvailable);
+  return emscripten_webgl_get_proc_address(name);
+}
+
+const char* const platformMultisampleEntry = "WebGLContextAttributes.antialias";
+
+void platformShowCursor(bool show) { pageShowCursor(show ? 1 : 0); }
+
+// ---- events -------------------------------------------------------------------------------
+bool platformPollEvent(PlatformEvent* event) {
+  if (events.empty()) return false;
+  *event = events.front();
+  events.pop_front();
+  return true;
+}
+
+void platformPostQuit() {
+  PlatformEvent e{eventQuit, keyNone, false};
+  events.push_back(e);
+}
+
+// ---- the rest -----------------------------------------------------------------------------
+void platformMessageBox(bool error, const char* text) {
+  // Offline runs have their errors shown by the page from the program's last line, as the
+  // desktop's offline runs have them on stderr only.
+  if (offscreen) return;
+  pageMessage(error ? 1 : 0, text);
+}
+
+void platformSleep(uint32_t milliseconds) { emscripten_sleep(milliseconds); }
+
+uint32_t platformTicks() {
+  static const double start = emscripten_get_now();
+  return static_cast<uint32_t>(emscripten_get_now() - start);
+}
+
+int64_t platformMicros() { return static_cast<int64_t>(emscripten_get_now() * 1000.0); }
+
+// A page has no signals: its run ends through its keys or its own Exit.
+void platformCatchInterrupts() {}
+int platformInterrupt() { return 0; }

@@ -1,0 +1,23 @@
+// The scenes through the system's desktop OpenGL and GLU: the reference.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <vector>
+
+#include "scenes.h"
+
+namespace desktopscenes {
+namespace {
+#include "scenes.inc"
+}  // namespace
+int sceneCount() { return static_cast<int>(sizeof scenes / sizeof scenes[0]); }
+const char* sceneName(int index) { return scenes[index].name; }
+void drawScene(int index) { scenes[index].draw(); }
+void readScene(unsigned char* rgba) {
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, sceneSize, sceneSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+static_assert(sceneSize == fixedglSceneSize, "one size for both");
+}  // namespace desktopscenes

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The browser build's tests: the folder scripts/build-web wrote, served on 127.0.0.1 and opened
+# in Debian's headless chromium through playwright-core (npm, pinned by package-lock.json here).
+#   tests/web/run.sh [FOLDER [LINUX_BUILD]]
+# FOLDER defaults to dist/vorn-<version>-web, LINUX_BUILD to build/ (its vorn gives the frames
+# and error lines the page is held to, its make_testsong the bad-data songs).
+# VORN_WEB_TESTS="dialog play frames baddata nowebgl file" picks some (default: all).
+# Screenshots, frames and the PSNR table go to LINUX_BUILD/test-output/web/.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+version=$(sed -n 's/^project(vorn VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+DIST=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
+BUILD=$(readlink -f "${2:-$root/build}")
+DATA="${VORN_DATA_DIR:-$root/data}"
+OUT="$BUILD/test-output/web"
+TESTS=" ${VORN_WEB_TESTS:-dialog play frames baddata nowebgl file} "
+fail() { echo "web: FAIL: $*"; echo "web: 0 passed, 1 failed"; exit 1; }
+[ -f "$DIST/index.html" ] && [ -f "$DIST/vorn.wasm" ] || fail "no browser build in $DIST (scripts/build-web)"
+[ -x "$BUILD/vorn" ] || fail "no Linux program in $BUILD"
+command -v chromium >/dev/null || fail "no chromium (scripts/deps test)"
+rm -rf "$OUT"
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# playwright-core, exactly as the lock file pins it.
+if [ ! -f "$here/node_modules/.package-lock.json" ] ||
+   ! cmp -s <(sed -n '/"node_modules\//,$p' "$here/package-lock.json") \
+             <(sed -n '/"node_modules\//,$p' "$here/node_modules/.package-lock.json"); then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) || fail "npm ci in $here"
+fi
+
+# The Linux program's frames at the positions the page renders.
+if [[ "$TESTS" == *" frames "* ]]; then
+  for t in 1.5p 2.02p 4.6p 12.0625p 25.5p; do
+    SDL_VIDEODRIVER=offscreen timeout -k 5 300 "$BUILD/vorn" --frame "$t" --size 640x360 \
+      --out "$OUT/linux-$t.png" --data "$DATA" 2>"$OUT/linux-$t.stderr" ||
+      fail "the Linux program failed at $t: $(tail -1 "$OUT/linux-$t.stderr")"
+  done
+fi
+
+# The bad-data table: a folder of data files per case, and the Linux program's error line on
+# each failing case, its folder written as the page's (data/).
+table=""
+if [[ "$TESTS" == *" baddata "* ]]; then
+  source "$root/tests/e2e/support/baddata_table.bash"
+  MAKE_SONG="$BUILD/tests/make_testsong"
+  [ -x "$MAKE_SONG" ] || fail "missing $MAKE_SONG"
+  FIX="$WORK/fixtures"
+  baddata_fixtures "$DATA" "$FIX" "$BUILD/test-output/e2e/baddata-cache" "$MAKE_SONG" >/dev/null
+  table="$WORK/baddata.tsv"
+  : >"$table"
+  while read -r -u 3 sect CASE files fixture expect t regex; do
+    d="$WORK/cases/$CASE"
+    mkdir -p "$d"
+    cp -l "$DATA"/* "$d"/ 2>/dev/null || cp "$DATA"/* "$d"/
+    baddata_prepare "$d" "$files" "$fixture" "$FIX"
+    line=""
+    if [ "$expect" = fail ]; then
+      SDL_VIDEODRIVER=offscreen timeout -k 5 180 "$BUILD/vorn" --frame "$t" --out "$WORK/linux.png" \
+        --size 160x90 --data "$d" >/dev/null 2>"$WORK/linux.stderr"
+      line=$(grep '^VORN: ' "$WORK/linux.stderr" | head -1)
+      [ -n "$line" ] || fail "the Linux program gave no error line on $CASE"
+      line=${line//"$d/"/data/}
+    fi
+    printf '%s\t%s\t%s\t%s\n' "$CASE" "$expect" "$t" "$line" >>"$table"
+  done 3< <(baddata_file_cases)
+fi
+
+VORN_WEB_TESTS="$TESTS" timeout -k 10 1500 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table
+status=$?
+[ $status -eq 124 ] && echo "web: FAIL: the page's tests did not end in 1500 s" && echo "web: 0 passed, 1 failed"
+exit $status
