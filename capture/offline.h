@@ -53,9 +53,9 @@ int64_t offlineFrameSample(int64_t k, int fps);
 int64_t offlineFrameAtOrAfter(int64_t sample, int fps);
 // The grid frame nearest a sample position.
 int64_t offlineNearestFrame(int64_t sample, int fps);
-// Shard i of n of the frame range [first, first + count): [*begin, *end), contiguous with its
-// neighbours, the n sizes differing by at most one (shard i starts at count * i / n).
-void offlineShardRange(int64_t first, int64_t count, int i, int n, int64_t* begin, int64_t* end);
+// Shard i of n of a capture of `count` frames holds every n-th frame from the capture's i-th:
+// this many. Interleaved, the shards sample the whole range alike and cost about the same.
+int64_t offlineShardFrameCount(int64_t count, int i, int n);
 // The aspect nearest width / height among 4:3, 16:10 and 16:9.
 float offlineNearestAspect(int width, int height);
 // Draws taken from the shared generator before frame k of a full capture, counted from the

@@ -14,7 +14,8 @@ export SDL_AUDIODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY || true
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # 30 frames at 10 fps from just before the first particle frame (pattern 4, frame 296 of this
-# grid): shard 2 starts on it, shard 3 after it, so both set up the particle spin table.
+# grid). Shards are interleaved: shard 3 renders that frame itself (296 = 281 + 15), the others
+# come to the frames after it without it, so both ways of setting up the particle spin table run.
 capture=(--size 160x90 --fps 10 --start 3.8p --duration 3)
 framemd5() { ffmpeg -v error -i "$1" -map 0 -f framemd5 - | grep -v '^#'; }
 
@@ -25,9 +26,12 @@ for i in 0 1 2 3; do
     || { cat "seg$i.err" >&2; fail "shard $i/4"; }
 done
 grep -q "ETA" seg0.err || fail "a shard shows no progress"
-# Balanced ranges: 30 frames in four shards of 7 or 8, in order.
-for i in 0 1 2 3; do grep '^frames=' "seg$i/manifest"; done | tr '\n' ' ' |
-  grep -qx 'frames=281+7 frames=288+8 frames=296+7 frames=303+8 ' || fail "shard ranges"
+# Interleaved shards: 30 frames in four, shard i holding one in four from the capture's i-th.
+for i in 0 1 2 3; do grep '^frames=\|^frame-step=' "seg$i/manifest"; done | tr '\n' ' ' |
+  grep -qx 'frames=281+8 frame-step=4 frames=282+8 frame-step=4 frames=283+7 frame-step=4 frames=284+7 frame-step=4 ' \
+  || fail "shard frames: $(cat seg*/manifest | grep '^frame')"
+[ "$(ls seg1 | tr '\n' ' ')" = "frame000001.zst frame000005.zst frame000009.zst frame000013.zst frame000017.zst frame000021.zst frame000025.zst frame000029.zst manifest " ] \
+  || fail "segment 1 holds $(ls seg1 | tr '\n' ' ')"
 
 # 1. Rendering a shard again gives the same bytes, manifest included.
 timeout 600 "$vorn" "${data[@]}" --capture again2 --shard 2/4 "${capture[@]}" 2>/dev/null
@@ -41,12 +45,16 @@ timeout 600 "$vorn" "${data[@]}" --join joined.mp4 seg3 seg1 seg0 seg2 2>/dev/nu
 [ "$(framemd5 joined.mp4 | grep -c '^0,')" = 30 ] || fail "joined.mp4 does not hold 30 frames"
 
 # 3. Bad segment sets: refused with the segment named, status 1, nothing written.
-cp -r seg1 damaged1 && printf 'x' >>damaged1/frame000010.png
-cp -r seg1 lacking1 && rm lacking1/frame000009.png
+cp -r seg1 damaged1 && printf 'x' >>damaged1/frame000009.zst
+cp -r seg1 lacking1 && rm lacking1/frame000013.zst
 cp -r seg1 manifest1 && sed -i 's/^fps=10$/fps=1O/' manifest1/manifest
-cp -r seg1 gap1 && sed -i 's/^frames=288+8$/frames=289+7/' gap1/manifest
-cp -r seg1 overlap1 && sed -i 's/^frames=288+8$/frames=287+9/' overlap1/manifest
-mkdir -p notasegment && touch notasegment/frame000007.png
+cp -r seg1 shifted1 && sed -i 's/^frames=282+8$/frames=283+8/' shifted1/manifest
+cp -r seg1 short1 && sed -i 's/^frames=282+8$/frames=282+7/' short1/manifest
+cp -r seg1 step1 && sed -i 's/^frame-step=4$/frame-step=2/' step1/manifest
+cp -r seg1 format1 && sed -i '1s/.*/vorn-segment 1/' format1/manifest
+cp -r seg1 format3 && sed -i '1s/.*/vorn-segment 3/' format3/manifest
+cp -r seg1 lz4frames1 && sed -i 's/^frame-format=.*/frame-format=rgb24-lz4/' lz4frames1/manifest
+mkdir -p notasegment && touch notasegment/frame000007.zst
 timeout 600 "$vorn" "${data[@]}" --capture foreign3 --shard 3/4 --size 160x90 --fps 10 --start 3.8p \
   --duration 3.1 2>/dev/null || fail "foreign shard"
 # Other data files: the same pictures with another song.
@@ -56,10 +64,14 @@ refusals=(
   "seg0 seg1 seg3|shard 2/4 is missing"
   "seg0 seg1 seg2 seg2 seg3|segments seg2 and seg2 are both shard 2/4"
   "seg0 damaged1 seg2 seg3|segment damaged1 is damaged: its frames do not match"
-  "seg0 lacking1 seg2 seg3|segment lacking1 is damaged: frame000009.png is missing"
+  "seg0 lacking1 seg2 seg3|segment lacking1 is damaged: frame000013.zst is missing"
   "seg0 manifest1 seg2 seg3|segment manifest1: its manifest is damaged"
-  "seg0 gap1 seg2 seg3|segment gap1 (shard 1/4) starts at frame 289, but the frames before end at 288: a gap"
-  "seg0 overlap1 seg2 seg3|segment overlap1 (shard 1/4) starts at frame 287, but the frames before end at 288: an overlap"
+  "seg0 shifted1 seg2 seg3|segment shifted1 (shard 1/4) starts at frame 283, the shard at frame 282"
+  "seg0 short1 seg2 seg3|segment short1 (shard 1/4) holds 7 frames, the shard 8: frames are missing"
+  "seg0 step1 seg2 seg3|segment step1 (shard 1/4) holds one frame in 2, a shard of 4 one in 4"
+  "seg0 format1 seg2 seg3|segment format1: it is a segment of format 1 (PNG frames, made by an older vorn), which this vorn cannot join: render its shard again"
+  "seg0 format3 seg2 seg3|segment format3: it is a segment of format 3, which this vorn (format 2) cannot join"
+  "seg0 lz4frames1 seg2 seg3|segment lz4frames1: its frames are stored as rgb24-lz4, which this vorn cannot read"
   "seg0 seg1 seg2 notasegment|segment notasegment: it has no manifest"
   "seg0 seg1 seg2 nowhere|segment nowhere: cannot open it"
   "seg0 seg1 seg2 foreign3|segment foreign3 does not belong with seg0: its duration is"
