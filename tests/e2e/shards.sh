@@ -48,7 +48,7 @@ timeout 600 "$vorn" "${data[@]}" --join joined.mp4 seg3 seg1 seg0 seg2 2>/dev/nu
 cp -r seg1 damaged1 && printf 'x' >>damaged1/frame000009.zst
 cp -r seg1 lacking1 && rm lacking1/frame000013.zst
 cp -r seg1 manifest1 && sed -i 's/^fps=10$/fps=1O/' manifest1/manifest
-cp -r seg1 shifted1 && sed -i 's/^frames=282+8$/frames=283+8/' shifted1/manifest
+cp -r seg1 shifted1 && sed -i 's/^frames=282+8$/frames=281+8/' shifted1/manifest
 cp -r seg1 short1 && sed -i 's/^frames=282+8$/frames=282+7/' short1/manifest
 cp -r seg1 step1 && sed -i 's/^frame-step=4$/frame-step=2/' step1/manifest
 cp -r seg1 format1 && sed -i '1s/.*/vorn-segment 1/' format1/manifest
@@ -66,7 +66,7 @@ refusals=(
   "seg0 damaged1 seg2 seg3|segment damaged1 is damaged: its frames do not match"
   "seg0 lacking1 seg2 seg3|segment lacking1 is damaged: frame000013.zst is missing"
   "seg0 manifest1 seg2 seg3|segment manifest1: its manifest is damaged"
-  "seg0 shifted1 seg2 seg3|segment shifted1 (shard 1/4) starts at frame 283, the shard at frame 282"
+  "seg0 shifted1 seg2 seg3|segment shifted1 (shard 1/4) starts at frame 281, the shard at frame 282"
   "seg0 short1 seg2 seg3|segment short1 (shard 1/4) holds 7 frames, the shard 8: frames are missing"
   "seg0 step1 seg2 seg3|segment step1 (shard 1/4) holds one frame in 2, a shard of 4 one in 4"
   "seg0 format1 seg2 seg3|segment format1: it is a segment of format 1 (PNG frames, made by an older vorn), which this vorn cannot join: render its shard again"
