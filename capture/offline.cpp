@@ -424,6 +424,7 @@ int runCapture(const OfflineRequest& request) {
   // Ends the capture at frame i when its source failed: a folder keeps the frames written (they
   // are whole), a video that lacks its end is removed.
   auto failAt = [&](int64_t i, const std::string& why) {
+    std::fprintf(stderr, "\n");  // below the progress bar
     if (toFolder)
       vornFatalf("%s (%lld of %lld frames written to %s)", why.c_str(),
                  static_cast<long long>(i), static_cast<long long>(count), request.out.c_str());

@@ -37,7 +37,7 @@ for jobs in 1 2 3; do
   grep -q "capture, $jobs jobs \[.*ETA" video.err || fail "--jobs $jobs shows no progress"
   # Nothing beside OUT: no segments, no frames on the disk.
   [ "$(ls -A)" = "$(printf 'folder.err\njobs\njobs.mp4\nvideo.err')" ] || fail "--jobs $jobs left files: $(ls -A)"
-  grep '^vorn-jobs ' folder.err | awk -v jobs=$jobs -v first=281 -v count=30 '
+  grep -o 'vorn-jobs worker=[0-9]* frames=[0-9]*+[0-9]*' folder.err | awk -v jobs=$jobs -v first=281 -v count=30 '
     { split($2, w, "="); split($3, f, "[=+]"); worker[w[2]] = 1; ranges++
       if (f[2] != first + done) { print "range " f[2] "+" f[3] " after " done " frames"; bad = 1 }
       if (f[3] < 1 || f[3] > 10) { print "range of " f[3] " frames"; bad = 1 }
