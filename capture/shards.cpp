@@ -1,9 +1,8 @@
 // Captures split across processes and machines. Section index:
 //   1. digests        (SHA-256 through nettle: the data files, a segment's frames)
 //   2. manifests      (what a segment holds and how it was made, as key=value lines)
-//   3. shard          (--capture SEGMENT --shard I/N: one range of frames into a segment)
+//   3. shard          (--capture SEGMENT --shard I/N: one frame in N into a segment)
 //   4. join           (--join OUT SEGMENT...: check the segments, encode once with the song)
-//   5. jobs           (--capture OUT --jobs N: N shards as child processes, then the join)
 //
 // A segment is a folder: the frames of its shard, each a file named by its place in the whole
 // capture (frame000000.zst is the capture's first frame), and a file "manifest" written last,
@@ -21,14 +20,8 @@
 // Format 1 segments (PNG frames, contiguous ranges) are refused with a message that says so.
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <nettle/sha2.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -419,13 +412,6 @@ void drawBar(const char* what, int64_t done, int64_t total, double started, doub
   std::fflush(stderr);
 }
 
-// Under --jobs the parent draws one bar for all shards: a child then reports every frame as a
-// line "vorn-progress DONE TOTAL" on stderr instead of drawing its own.
-bool progressAsLines() {
-  const char* mode = std::getenv("VORN_PROGRESS");
-  return mode && std::strcmp(mode, "lines") == 0;
-}
-
 }  // namespace
 
 // ============================================================================================
@@ -470,11 +456,9 @@ int offlineRunShard(const OfflineRequest& request) {
   m.count = shardFrames;
   m.step = n;
 
-  const bool lines = progressAsLines();
   char what[64];
   std::snprintf(what, sizeof what, "shard %d/%d", i, n);
   double started = wallSeconds(), lastDrawn = -1.0;
-  if (lines) std::fprintf(stderr, "vorn-progress 0 %lld\n", static_cast<long long>(m.count));
   sha256_ctx frames;
   sha256_init(&frames);
   std::vector<uint8_t> rgb, stored;
@@ -495,11 +479,7 @@ int offlineRunShard(const OfflineRequest& request) {
     if (!writeFile(segment + "/" + name, stored))
       vornFatalf("cannot write %s/%s: %s", segment.c_str(), name.c_str(), std::strerror(errno));
     digestBytes(&frames, name, stored.data(), stored.size());
-    if (lines)
-      std::fprintf(stderr, "vorn-progress %lld %lld\n", static_cast<long long>(done + 1),
-                   static_cast<long long>(m.count));
-    else
-      drawBar(what, done + 1, m.count, started, &lastDrawn);
+    drawBar(what, done + 1, m.count, started, &lastDrawn);
   }
   m.framesDigest = finishDigest(&frames);
 
@@ -510,10 +490,9 @@ int offlineRunShard(const OfflineRequest& request) {
   if (file && std::fclose(file) != 0) ok = false;
   if (!ok || std::rename(partial.c_str(), manifestPath.c_str()) != 0)
     vornFatalf("cannot write %s: %s", manifestPath.c_str(), std::strerror(errno));
-  if (!lines)
-    std::fprintf(stderr, "vorn: wrote shard %d/%d (%lld of %lld frames: one in %d from frame %d) "
-                 "to %s\n", i, n, static_cast<long long>(m.count),
-                 static_cast<long long>(captureCount), n, i, segment.c_str());
+  std::fprintf(stderr, "vorn: wrote shard %d/%d (%lld of %lld frames: one in %d from frame %d) to "
+               "%s\n", i, n, static_cast<long long>(m.count),
+               static_cast<long long>(captureCount), n, i, segment.c_str());
   return 0;
 }
 
@@ -534,12 +513,13 @@ int joinWidth = 0, joinHeight = 0;
 
 // The capture's frame i, read from the segment that holds it: one frame at a time, so that a
 // join holds no more than the frame in hand whatever the capture's length.
-void frameFromSegments(int64_t i, std::vector<uint8_t>* rgb) {
+OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std::string*) {
   const Segment& segment = joinedSegments[static_cast<size_t>(i) % joinedSegments.size()];
   const std::string path = segment.path + "/" + frameName(i);
   std::string why;
   if (!readStoredFrame(path, static_cast<size_t>(joinWidth) * joinHeight * 3, rgb, &why))
     vornFatalf("cannot read %s: %s", path.c_str(), why.c_str());
+  return offlineSourceFrame;
 }
 
 // Checks the segments for a join and puts them in capture order; any fault is fatal, naming the
@@ -638,16 +618,14 @@ OfflineRequest requestOf(const Manifest& m, const std::string& out) {
   return request;
 }
 
-// Encodes checked segments into OUT as a capture would; `ready` frames may be taken after an
-// interruption (-1: the segments are whole and an interruption stops the encoding).
-int encodeSegments(const OfflineRequest& request, int64_t ready) {
+// Encodes checked segments into OUT as a capture would (an interruption stops the encoding).
+int encodeSegments(const OfflineRequest& request) {
   joinWidth = request.width;
   joinHeight = request.height;
   offlineCaptureSource = frameFromSegments;
-  offlineCaptureReady = ready;
+  offlineCaptureSourceStops = false;
   int status = offlineRunCapture(request);
   offlineCaptureSource = nullptr;
-  offlineCaptureReady = -1;
   return status;
 }
 
@@ -677,259 +655,11 @@ int joinChecked(const std::string& out, const std::vector<std::string>& paths) {
       vornFatalf("segment %s is damaged: its frames do not match its manifest",
                  segment.path.c_str());
   }
-  return encodeSegments(request, -1);
+  return encodeSegments(request);
 }
 
 }  // namespace
 
 int offlineRunJoin(const OfflineRequest& request) {
   return joinChecked(request.out, request.joinSegments);
-}
-
-// ============================================================================================
-// 5. jobs
-// ============================================================================================
-
-namespace {
-
-std::string segmentsRoot;  // the --jobs run's folder of segments, removed at every exit
-
-void removeTree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string inside = path + "/" + name;
-      struct stat s;
-      if (lstat(inside.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) removeTree(inside);
-      else unlink(inside.c_str());
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
-void removeSegmentsRoot() {
-  if (!segmentsRoot.empty()) removeTree(segmentsRoot);
-  segmentsRoot.clear();
-}
-
-// Rasterizer threads for the whole machine: LP_NUM_THREADS if set, else the processors this
-// process may run on (llvmpipe's own default).
-int rasterizerThreads() {
-  if (const char* given = std::getenv("LP_NUM_THREADS")) {
-    int n = std::atoi(given);
-    if (n >= 1) return n;
-  }
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return 1;
-}
-
-std::string secondsText(int64_t samples) {
-  // Positions travel as seconds; 17 digits bring back the same sample after rounding.
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", static_cast<double>(samples) / offlineSampleRate);
-  return text;
-}
-
-struct Child {
-  pid_t pid = -1;
-  int fd = -1;  // its stderr
-  std::string pending;
-  int64_t done = 0, total = -1;
-  int status = 0;
-  bool running = false;
-};
-
-}  // namespace
-
-int offlineRunJobs(const OfflineRequest& request) {
-  const int jobs = request.jobs;
-  const int fps = request.fps > 0 ? request.fps : 60;
-  const float aspect = resolvedAspect(request);
-  const bool toFolder = request.out.back() == '/';
-  const std::string out = withoutTrailingSlashes(request.out);
-  size_t slash = out.rfind('/');
-  const std::string outFolder = slash == std::string::npos ? "." : out.substr(0, slash + 1);
-  const std::string outName = slash == std::string::npos ? out : out.substr(slash + 1);
-  if (toFolder) offlineMakeDirectories(outFolder);
-  // The segments go beside OUT: on the disk that will hold the result, not in a small /tmp.
-  std::string pattern = outFolder + "/." + outName + ".shards-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data()))
-    vornFatalf("cannot create a folder for the segments beside %s: %s", request.out.c_str(),
-               std::strerror(errno));
-  segmentsRoot = name.data();
-  std::atexit(removeSegmentsRoot);
-  offlineCatchInterrupts();
-  signal(SIGPIPE, SIG_IGN);
-
-  char self[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) vornFatalf("cannot find the vorn program: %s", std::strerror(errno));
-  self[length] = '\0';
-  const int threads = rasterizerThreads();
-  std::vector<std::string> segments;
-  std::vector<Child> children(static_cast<size_t>(jobs));
-  for (int i = 0; i < jobs; ++i) {
-    segments.push_back(segmentsRoot + "/shard" + std::to_string(i));
-    std::vector<std::string> args = {
-        self, "--data", vornDataDir(), "--capture", segments.back(),
-        "--shard", std::to_string(i) + "/" + std::to_string(jobs),
-        "--size", std::to_string(request.width) + "x" + std::to_string(request.height),
-        "--aspect", aspectName(aspect), "--fps", std::to_string(fps)};
-    if (request.startSample > 0) {
-      args.push_back("--start");
-      args.push_back(secondsText(request.startSample));
-    }
-    if (request.durationSamples >= 0) {
-      args.push_back("--duration");
-      args.push_back(secondsText(request.durationSamples));
-    }
-    if (request.loop) args.push_back("--loop");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    // The machine's rasterizer threads shared out: two processes of one thread each render
-    // faster than one process of two (less waiting between a frame's passes).
-    const std::string lpThreads =
-        std::to_string(std::max(1, threads / jobs + (i < threads % jobs ? 1 : 0)));
-    int fds[2];
-    if (pipe(fds) != 0) vornFatalf("cannot start shard %d/%d: %s", i, jobs, std::strerror(errno));
-    pid_t pid = fork();
-    if (pid < 0) vornFatalf("cannot start shard %d/%d: %s", i, jobs, std::strerror(errno));
-    if (pid == 0) {
-      // In the parent's process group: a terminal's Ctrl+C reaches every shard at once. A
-      // parent killed outright takes its shards with it.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      setenv("LP_NUM_THREADS", lpThreads.c_str(), 1);
-      setenv("VORN_PROGRESS", "lines", 1);
-      dup2(fds[1], 2);
-      close(fds[0]);
-      close(fds[1]);
-      execv(self, argv.data());
-      std::fprintf(stderr, "cannot run %s: %s\n", self, std::strerror(errno));
-      _exit(127);
-    }
-    close(fds[1]);
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    children[static_cast<size_t>(i)].pid = pid;
-    children[static_cast<size_t>(i)].fd = fds[0];
-    children[static_cast<size_t>(i)].running = true;
-  }
-
-  // One bar for all shards; the children's other lines pass through, named.
-  const double started = wallSeconds();
-  double lastDrawn = -1.0;
-  bool barShown = false, barFinished = false, stopping = false;
-  int failed = -1;
-  char what[32];
-  std::snprintf(what, sizeof what, "capture, %d jobs", jobs);
-  for (;;) {
-    std::vector<pollfd> polled;
-    std::vector<size_t> owners;
-    for (size_t c = 0; c < children.size(); ++c)
-      if (children[c].fd >= 0) {
-        polled.push_back(pollfd{children[c].fd, POLLIN, 0});
-        owners.push_back(c);
-      }
-    if (polled.empty()) break;
-    poll(polled.data(), polled.size(), 250);
-    const int signalNumber = offlineInterruptSignal();
-    if ((signalNumber || failed >= 0) && !stopping) {
-      // Stop every shard (a signal to the parent alone must reach them too).
-      stopping = true;
-      for (Child& child : children)
-        if (child.running) kill(child.pid, signalNumber ? signalNumber : SIGTERM);
-    }
-    for (size_t p = 0; p < polled.size(); ++p) {
-      if (!(polled[p].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      Child& child = children[owners[p]];
-      char buffer[4096];
-      ssize_t n = read(child.fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) {
-        child.pending.append(buffer, static_cast<size_t>(n));
-      } else {
-        close(child.fd);
-        child.fd = -1;
-        if (!child.pending.empty() && child.pending.back() != '\n') child.pending += '\n';
-      }
-      size_t newline;
-      while ((newline = child.pending.find('\n')) != std::string::npos) {
-        std::string line = child.pending.substr(0, newline);
-        child.pending.erase(0, newline + 1);
-        long long done, total;
-        if (std::sscanf(line.c_str(), "vorn-progress %lld %lld", &done, &total) == 2) {
-          child.done = done;
-          child.total = total;
-          continue;
-        }
-        if (line.compare(0, 6, "VORN: ") == 0) line.erase(0, 6);
-        // A stopped shard's account of its segment is the parent's to give, for the whole.
-        if (line.empty() || (signalNumber && line.compare(0, 13, "interrupted: ") == 0)) continue;
-        std::fprintf(stderr, "%svorn: shard %zu/%d: %s\n", barShown ? "\n" : "",
-                     owners[p], jobs, line.c_str());
-        barShown = false;
-      }
-      if (child.fd < 0) {
-        while (waitpid(child.pid, &child.status, 0) < 0 && errno == EINTR) {
-        }
-        child.running = false;
-        const bool ok = WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0;
-        if (!ok && failed < 0 && !offlineInterruptSignal()) failed = static_cast<int>(owners[p]);
-      }
-    }
-    int64_t done = 0, total = 0;
-    bool known = true;
-    for (const Child& child : children) {
-      known = known && child.total >= 0;
-      done += child.done;
-      total += std::max<int64_t>(child.total, 0);
-    }
-    if (known && !stopping && failed < 0 && !barFinished) {
-      drawBar(what, done, total, started, &lastDrawn);
-      barShown = done < total;
-      barFinished = done >= total;
-    }
-  }
-  if (barShown) std::fprintf(stderr, "\n");
-
-  if (failed >= 0) {
-    const int status = children[static_cast<size_t>(failed)].status;
-    vornFatalf("shard %d/%d failed (%s %d); its segments are removed", failed, jobs,
-               WIFEXITED(status) ? "status" : "signal",
-               WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-  }
-  int status;
-  if (offlineInterruptSignal()) {
-    // Stopped part-way: the frames from the start up to the first one missing end as a capture
-    // stopped there would (a shorter video with its sound, or the frames in the folder).
-    // Shard i has made frames i, i + jobs, ... : its first missing one is i + done * jobs.
-    int64_t ready = 0;
-    joinedSegments.clear();
-    for (int i = 0; i < jobs; ++i) {
-      const Child& child = children[static_cast<size_t>(i)];
-      Segment segment;
-      segment.path = segments[static_cast<size_t>(i)];
-      joinedSegments.push_back(segment);
-      ready += std::max<int64_t>(child.total, 0);
-    }
-    for (int i = 0; i < jobs; ++i) {
-      const Child& child = children[static_cast<size_t>(i)];
-      if (child.total < 0 || child.done < child.total)
-        ready = std::min(ready, i + child.done * jobs);
-    }
-    OfflineRequest all = request;
-    all.jobs = 0;
-    all.aspect = aspect;
-    offlineJoinSessionOpen(request.width, request.height, aspect, request.loop);
-    status = encodeSegments(all, ready);
-  } else {
-    status = joinChecked(request.out, segments);
-  }
-  removeSegmentsRoot();
-  return status;
 }

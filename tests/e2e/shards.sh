@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Captures split into shards: four shards joined equal a one-process capture (a folder: the same
 # PNG bytes and song; an .mp4: the same decoded frames and sound), a shard rendered twice gives
-# the same bytes, bad segment sets are refused without writing anything, --jobs 2 equals the
-# one-process capture and cleans up, and Ctrl+C stops a --jobs capture as it stops a capture.
+# the same bytes, and bad segment sets are refused without writing anything. (--jobs, which
+# renders without segments: capture_jobs.sh.)
 #   shards.sh VORN BUILD_DIR        (VORN_DATA_DIR: the generated data/)
 set -euo pipefail
 vorn=$(readlink -f "$1")
@@ -100,57 +100,4 @@ status=0
 timeout 60 "$vorn" "${data[@]}" --capture x/ --shard 4/4 2>refused.err || status=$?
 [ "$status" = 2 ] && grep -q "is not I/N" refused.err || fail "--shard 4/4 accepted"
 
-# 4. --jobs 2: the same frames and song, one bar, the segments removed.
-timeout 600 "$vorn" "${data[@]}" --capture jobs/ --jobs 2 "${capture[@]}" 2>jobs.err \
-  || { cat jobs.err >&2; fail "--jobs 2"; }
-diff -r ref jobs >/dev/null || fail "--jobs 2 differs from the one-process capture"
-grep -q "capture, 2 jobs \[.*ETA" jobs.err || fail "--jobs shows no combined progress"
-[ -z "$(find . -maxdepth 1 -name '.*shards-*')" ] || fail "--jobs left its segments behind"
-
-# 5. Stopping a --jobs capture: Ctrl+C (SIGINT to the process group) during a capture to a
-#    video, SIGTERM to the parent alone during a capture to a folder. Status 128 + the signal;
-#    a video holds the frames from the start that were made (the sound cut to match) or is
-#    removed, a folder holds them; no shard keeps running, no segments stay.
-stop_jobs() {  # SIGNAL TARGET(group|process) OUT STATUS
-  local signal=$1 target=$2 stopped=$3 want=$4
-  rm -rf "$stopped"
-  set -m
-  "$vorn" "${data[@]}" --capture "$stopped" --jobs 2 --size 160x90 --fps 10 --duration 60 2>stop.err &
-  local pid=$!
-  set +m
-  for _ in $(seq 1 240); do grep -q "[1-9][0-9]*/600 frames" stop.err 2>/dev/null && break; sleep 0.25; done
-  sleep 1
-  if [ "$target" = group ]; then kill "-$signal" -- "-$pid"; else kill "-$signal" "$pid"; fi
-  local status=0
-  timeout 120 tail --pid="$pid" -f /dev/null || kill -KILL -- "-$pid"
-  wait "$pid" || status=$?
-  [ "$status" = "$want" ] || fail "SIG$signal to the $target: status $status, expected $want"
-  local line kept
-  line=$(grep '^VORN: ' stop.err)
-  if [[ "$line" =~ holds\ the\ first\ ([0-9]+)\ of\ 600\ frames ]]; then
-    kept=${BASH_REMATCH[1]}
-    local frames seconds
-    frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-      -of csv=p=0 "$stopped")
-    [ "$frames" = "$kept" ] || fail "the stopped video has $frames frames, the message says $kept"
-    seconds=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$stopped")
-    awk -v s="$seconds" -v k="$kept" 'BEGIN { exit !(s > k / 10 - 0.1 && s < k / 10 + 0.1) }' \
-      || fail "the stopped video's sound lasts $seconds s for $kept frames"
-  elif [[ "$line" =~ $stopped\ removed ]]; then
-    [ ! -e "$stopped" ] || fail "said removed, but the video is there"
-  elif [[ "$line" =~ interrupted:\ ([0-9]+)\ of\ 600\ frames\ written\ to\ $stopped ]]; then
-    kept=${BASH_REMATCH[1]}
-    [ "$(ls "$stopped" | grep -c '^frame.*\.png$')" = "$kept" ] || fail "the folder does not hold $kept frames"
-    [ "$kept" = 0 ] || identify "$stopped/$(printf 'frame%06d.png' $((kept - 1)))" >/dev/null 2>&1 \
-      || fail "the last frame kept is not a whole picture"
-    [ -s "$stopped/song.wav" ] || fail "the stopped folder has no song.wav"
-  else
-    fail "SIGINT to the $target: no clear interruption line: '$line'"
-  fi
-  [ -z "$(pgrep -g "$pid" 2>/dev/null)" ] || fail "processes of the --jobs run are left"
-  [ -z "$(find . -maxdepth 1 -name '.*shards-*')" ] || fail "the stopped --jobs run left its segments"
-  echo "SIG$signal to the $target: $line"
-}
-stop_jobs INT group stopped.mp4 130
-stop_jobs TERM process stopped/ 143
 echo "shards: ok"
