@@ -103,7 +103,8 @@ std::vector<uint8_t> libpngEncode(const Frame& frame, int level, int filters) {
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < frame.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(frame.rgb.data() + static_cast<size_t>(y) * frame.width * 3));
+    png_write_row(png, const_cast<png_bytep>(frame.rgb.data() +
+                                             static_cast<size_t>(y) * frame.width * 3));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;

@@ -184,7 +184,8 @@ bool readStoredFrame(const std::string& path, size_t bytes, std::vector<uint8_t>
     return false;
   }
   rgb->resize(bytes);
-  const size_t made = ZSTD_decompressDCtx(context, rgb->data(), bytes, stored.data(), stored.size());
+  const size_t made =
+      ZSTD_decompressDCtx(context, rgb->data(), bytes, stored.data(), stored.size());
   if (ZSTD_isError(made) || made != bytes) {
     *why = ZSTD_isError(made) ? ZSTD_getErrorName(made) : "a frame cut short";
     return false;
@@ -242,8 +243,8 @@ std::string manifestText(const Manifest& m) {
                 "frame-step=%lld\n"
                 "frame-format=rgb24-zstd\n"
                 "frames-digest=sha256:%s\n",
-                segmentFormat, m.version.c_str(), m.renderer.c_str(), m.data.c_str(), m.width, m.height,
-                m.aspect.c_str(), m.fps, static_cast<long long>(m.startSample),
+                segmentFormat, m.version.c_str(), m.renderer.c_str(), m.data.c_str(), m.width,
+                m.height, m.aspect.c_str(), m.fps, static_cast<long long>(m.startSample),
                 static_cast<long long>(m.durationSamples), m.loop ? 1 : 0,
                 static_cast<long long>(m.captureFirst), static_cast<long long>(m.captureCount),
                 m.shardIndex, m.shardCount, static_cast<long long>(m.first),
@@ -346,7 +347,8 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
            m->shardCount >= 1 && m->shardIndex >= 0 && m->shardIndex < m->shardCount &&
            rangeFirst >= captureFirst && rangeCount >= 0 && step >= 1 &&
            step <= captureCount + 1 && rangeCount <= captureCount &&
-           (rangeCount == 0 || rangeFirst + (rangeCount - 1) * step < captureFirst + captureCount) &&
+           (rangeCount == 0 ||
+            rangeFirst + (rangeCount - 1) * step < captureFirst + captureCount) &&
            vornParseAspect(m->aspect.c_str(), &aspect) && m->data.size() == 64 &&
            m->framesDigest.size() == 64;
     }
