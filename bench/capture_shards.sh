@@ -11,13 +11,13 @@
 #      raw frames from a file, the song from a WAV).
 #
 #   bench/capture_shards.sh [--start T] [--duration S] [--fps N] [--size WxH] [--rounds R]
-#                           [--join-frames N] VORN [DATA_DIR]
+#                           [--join-frames N] [--parts "1 2 3"] VORN [DATA_DIR]
 #
-# Defaults: the whole song at 640x360 and 4 fps (every section of the song, as a whole capture
-# has them), 2 rounds, a join of 60 frames. The machine may be shared: the load average is
-# printed at the start and the end, and processor time is the steadier figure.
+# Defaults: the whole song at 640x360 and 1 fps (every section of the song, as a whole capture
+# has them), 2 rounds, a join of 60 frames, all three parts. The machine may be shared: the load
+# average is printed at the start and the end, and processor time is the steadier figure.
 set -euo pipefail
-start=0 duration="" fps=4 size=640x360 rounds=2 join_frames=60
+start=0 duration="" fps=1 size=640x360 rounds=2 join_frames=60 parts="1 2 3"
 while [ $# -gt 0 ]; do
   case $1 in
     --start) start=$2; shift 2 ;;
@@ -26,6 +26,7 @@ while [ $# -gt 0 ]; do
     --size) size=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --join-frames) join_frames=$2; shift 2 ;;
+    --parts) parts=$2; shift 2 ;;
     *) break ;;
   esac
 done
@@ -70,8 +71,11 @@ esac
 EOF
 chmod +x "$work/timed-vorn"
 
+part() { [[ " $parts " == *" $1 "* ]]; }
+
 # ---- 1. one process, --jobs 2, 8 shards through GNU parallel ----------------------------------
 echo "2/:" >"$work/hosts"
+if part 1; then
 for ((round = 1; round <= rounds; ++round)); do
   measure one "$vorn" --data "$data" --capture "$work/one.mp4" "${range[@]}"
   measure jobs2 "$vorn" --data "$data" --capture "$work/jobs2.mp4" --jobs 2 "${range[@]}"
@@ -94,11 +98,17 @@ done
 measure startup env LP_NUM_THREADS=1 "$vorn" --data "$data" --capture "$work/startup-seg" --shard 0/1 \
   --size "$size" --fps "$fps" --start "$start" --duration "$(awk -v f="$fps" 'BEGIN { print 0.5 / f }')"
 rm -rf "$work/startup-seg"
-echo "a shard's start-up (one frame): $(tail -1 "$work/startup" | awk '{ printf "wall %s s, processor %s s", $1, $2 }'); 8 shards: $(tail -1 "$work/startup" | awk '{ printf "%.1f", 8 * $2 }') s of processor time"
+startup_cpu=$(tail -1 "$work/startup" | cut -d' ' -f2)
+echo "a shard's start-up (one frame): $(tail -1 "$work/startup" | awk '{ printf "wall %s s, processor %s s", $1, $2 }'); 8 shards: $(awk -v s="$startup_cpu" 'BEGIN { printf "%.1f", 8 * s }') s of processor time"
+# Sharding's extra processor time beyond the 7 start-ups it adds: what scales with the frames.
+awk -v one="$one_cpu" -v shards="$(cut -d' ' -f2 "$work/parallel8" | median)" -v s="$startup_cpu" \
+  'BEGIN { printf "8 shards beyond their 7 extra start-ups: processor time %+.1f %%\n", 100 * (shards - 7 * s - one) / one }'
+fi
 
 # ---- 2. shard times: 8 contiguous ranges against 8 interleaved shards -------------------------
 # The contiguous ranges as shards were cut before (range i of 8 from frame count * i / 8), each
 # rendered as a shard of one with one rasterizer thread, two at a time as parallel runs them.
+if part 2; then
 first_frame=$(awk -v t="$start" -v f="$fps" 'BEGIN { printf "%d", t * f + 0.5 }')
 for pair in "0 1" "2 3" "4 5" "6 7"; do
   for i in $pair; do
@@ -122,13 +132,29 @@ spread() {  # FILE of "wall user system" lines: each shard's wall/processor, slo
 }
 echo "shard times, wall/processor each (one rasterizer thread, two at a time):"
 echo "  8 contiguous ranges (before):$(spread "$work/contiguous")"
+if ! part 1; then
+  # The interleaved shards on their own, as the contiguous ranges: two at a time.
+  for pair in "0 1" "2 3" "4 5" "6 7"; do
+    for i in $pair; do
+      ( TIMEFORMAT="%R %U %S"
+        { time env LP_NUM_THREADS=1 "$vorn" --data "$data" --capture "$work/shard$i" \
+            --shard "$i/8" "${range[@]}" 2>/dev/null; } 2>"$work/shard$i.time"
+        rm -rf "$work/shard$i" ) &
+    done
+    wait
+  done
+  for i in 0 1 2 3 4 5 6 7; do cat "$work/shard$i.time"; done >"$work/interleaved.1"
+  rounds=1
+fi
 for ((round = 1; round <= rounds; ++round)); do
   if [ -s "$work/interleaved.$round" ]; then
     echo "  8 interleaved shards (now), round $round:$(spread "$work/interleaved.$round")"
   fi
 done
+fi
 
 # ---- 3. the join of a 1920x1080 segment set against the capture's encoding step ---------------
+if part 3; then
 jrange=(--size 1920x1080 --fps "$fps" --start "$start"
         --duration "$(awk -v n="$join_frames" -v f="$fps" 'BEGIN { printf "%.6f", (n - 0.5) / f }')")
 for i in 0 1; do
@@ -153,4 +179,5 @@ echo "1920x1080, $n frames in 2 segments ($(awk -v b="$segment_bytes" -v n="$n" 
 echo "  encoding step of a one-process capture: $(summary encode)"
 echo "  join of the segments:                   $(summary join)"
 echo "  join / encoding step, wall: $(awk -v a="$(cut -d' ' -f1 "$work/join" | median)" -v b="$(cut -d' ' -f1 "$work/encode" | median)" 'BEGIN { printf "%.2f", a / b }')"
+fi
 echo "machine: load average $(load) at the end"
