@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints how a 640x360, 30 fps capture of the whole song scales over processes: wall time with
-# --jobs 1 and --jobs 2 (children, join and encoding included), and the frame time of each of
+# --jobs 1 and --jobs 2 (workers and encoding included), and the frame time of each of
 # 4 shards rendered alone with one rasterizer thread (what each core of a larger machine would
 # spend), from which a machine with more cores can be estimated.
 #
