@@ -38,12 +38,13 @@ namespace {
 // 1. workers
 // ============================================================================================
 
-// Rasterizer threads for the whole machine: LP_NUM_THREADS if set, else the processors this
-// process may run on (llvmpipe's own default).
+// Rasterizer threads for the whole machine: LP_NUM_THREADS if set (0: every worker rasterizes
+// on its own thread), else the processors this process may run on (llvmpipe's own default).
 int rasterizerThreads() {
   if (const char* given = std::getenv("LP_NUM_THREADS")) {
-    int n = std::atoi(given);
-    if (n >= 1) return n;
+    char* end = nullptr;
+    long n = std::strtol(given, &end, 10);
+    if (end != given && *end == '\0' && n >= 0 && n <= 1024) return static_cast<int>(n);
   }
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
@@ -337,7 +338,8 @@ void startWorkers(const OfflineRequest& request, float aspect, int fps) {
     // The machine's rasterizer threads shared out: two processes of one thread each render
     // faster than one process of two (less waiting between a frame's passes).
     const std::string lpThreads =
-        std::to_string(std::max(1, threads / jobCount + (i < threads % jobCount ? 1 : 0)));
+        threads == 0 ? "0"
+                     : std::to_string(std::max(1, threads / jobCount + (i < threads % jobCount ? 1 : 0)));
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = fork();
