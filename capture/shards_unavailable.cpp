@@ -1,5 +1,5 @@
 // Capture shards in the Windows build: none. Shards (--shard, --join, --jobs) run child
-// processes, read segments back and digest them with POSIX processes, nettle and libpng, none of
+// processes, read segments back and digest them with POSIX processes, nettle and zstd, none of
 // which the Windows build has; the build file leaves out capture/shards.cpp there and takes this
 // file instead. The options are parsed the same on both systems, so a Windows user gets a clear
 // refusal instead of an unknown option; render shards with the Linux build.
