@@ -269,8 +269,8 @@ int interruptSignal = 0;
 void catchInterrupts() { platformCatchInterrupts(); }
 
 // The signal that asked the run to stop, 0 if none. The platform records a signal as it
-// arrives; a caller that never polls the display (the --jobs parent between its children's
-// lines) sees it here at once.
+// arrives; a caller that never polls the display (a --jobs worker between its frames) sees it
+// here at once.
 int signalReceived() {
   if (!interruptSignal) interruptSignal = platformInterrupt();
   return interruptSignal;
@@ -393,31 +393,52 @@ int runCapture(const OfflineRequest& request) {
     encoder = startEncoder(request, fps, wavPath);
   }
 
+  char what[48] = "capture";
+  if (request.jobs > 0) std::snprintf(what, sizeof what, "capture, %d jobs", request.jobs);
   VornProgress progress;
-  vornProgressStart(&progress, "capture", count);
+  vornProgressStart(&progress, what, count);
+  // Ends the capture at frame i on an interruption: what was made is kept as a shorter
+  // capture, and the line says what.
+  auto stopAt = [&](int64_t i) {
+    if (toFolder)
+      endInterrupted("%lld of %lld frames written to %s", static_cast<long long>(i),
+                     static_cast<long long>(count), request.out.c_str());
+    // What ffmpeg has is finished as a shorter video; if it cannot be, no broken file stays.
+    // The song is cut where the frames end (ffmpeg reads it as it goes), so that the sound
+    // does not run on past the last picture.
+    const int64_t samplesMade = offlineFrameSample(first + i, fps) - firstSample;
+    if (!platformTruncateFile(wavPath.c_str(), 44 + samplesMade * 4)) {
+      // Then the sound runs on past the pictures: still a whole, playable video.
+    }
+    int status = platformChildFinish(encoder);
+    std::remove(wavPath.c_str());
+    if (i > 0 && status == 0)
+      endInterrupted("%s holds the first %lld of %lld frames", request.out.c_str(),
+                     static_cast<long long>(i), static_cast<long long>(count));
+    std::remove(request.out.c_str());
+    endInterrupted("%s removed", request.out.c_str());
+  };
+  // Ends the capture at frame i when its source failed: a folder keeps the frames written (they
+  // are whole), a video that lacks its end is removed.
+  auto failAt = [&](int64_t i, const std::string& why) {
+    if (!progress.lines) std::fprintf(stderr, "\n");  // below the progress bar
+    if (toFolder)
+      vornFatalf("%s (%lld of %lld frames written to %s)", why.c_str(),
+                 static_cast<long long>(i), static_cast<long long>(count), request.out.c_str());
+    platformChildFinish(encoder);
+    std::remove(wavPath.c_str());
+    std::remove(request.out.c_str());
+    vornFatalf("%s; %s removed", why.c_str(), request.out.c_str());
+  };
+
   std::vector<uint8_t> rgb;
   for (int64_t i = 0; i < count; ++i) {
-    if (interrupted() && !(offlineCaptureSource && i < offlineCaptureReady)) {
-      if (toFolder)
-        endInterrupted("%lld of %lld frames written to %s", static_cast<long long>(i),
-                       static_cast<long long>(count), request.out.c_str());
-      // What ffmpeg has is finished as a shorter video; if it cannot be, no broken file stays.
-      // The song is cut where the frames end (ffmpeg reads it as it goes), so that the sound
-      // does not run on past the last picture.
-      const int64_t samplesMade = offlineFrameSample(first + i, fps) - firstSample;
-      if (!platformTruncateFile(wavPath.c_str(), 44 + samplesMade * 4)) {
-        // Then the sound runs on past the pictures: still a whole, playable video.
-      }
-      int status = platformChildFinish(encoder);
-      std::remove(wavPath.c_str());
-      if (i > 0 && status == 0)
-        endInterrupted("%s holds the first %lld of %lld frames", request.out.c_str(),
-                       static_cast<long long>(i), static_cast<long long>(count));
-      std::remove(request.out.c_str());
-      endInterrupted("%s removed", request.out.c_str());
-    }
+    if (!offlineCaptureSourceStops && interrupted()) stopAt(i);
     if (offlineCaptureSource) {
-      offlineCaptureSource(i, &rgb);
+      std::string why;
+      OfflineSourceResult given = offlineCaptureSource(i, &rgb, &why);
+      if (given == offlineSourceStopped) stopAt(i);
+      if (given == offlineSourceFailed) failAt(i, why);
     } else {
       renderGridFrame(first + i);
       readFrame(&rgb);
@@ -624,8 +645,8 @@ void offlineRenderFrame(int64_t k, int fps, std::vector<uint8_t>* rgb) {
 
 int vornOfflineMain(const OfflineRequest& given) {
   OfflineRequest request = given;
-  // The join opens its session from the segments' manifests; --jobs opens none (its children
-  // render, and the join after them opens its own).
+  // The join opens its session from the segments' manifests; --jobs opens its own once its
+  // workers have started.
   if (request.mode == offlineJoin) return offlineRunJoin(request);
   // A contact sheet holds 48 frames: small cells unless a size was asked for.
   if (request.mode == offlineContactSheet && !request.sizeGiven) {
@@ -655,10 +676,22 @@ int vornOfflineMain(const OfflineRequest& given) {
   return status;
 }
 
-// ---- the capture's seams for shards (capture/shards.cpp) --------------------------------
+// ---- the capture's seams for split captures (capture/shards.cpp, capture/jobs.cpp) ---------
 
-void (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb) = nullptr;
-int64_t offlineCaptureReady = -1;
+OfflineSourceResult (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb,
+                                           std::string* why) = nullptr;
+bool offlineCaptureSourceStops = false;
+
+void offlineSessionClose() {
+  vornMusicStop();
+  platformCloseWindow();
+}
+
+void offlineCaptureSessionOpen(const OfflineRequest& request, float aspect) {
+  openOffscreen(request, aspect);
+  catchInterrupts();  // after the display: SDL installs its own handlers when it starts
+  startProduction(request);
+}
 
 void offlineJoinSessionOpen(int width, int height, float aspect, bool loop) {
   OfflineRequest request;

@@ -24,7 +24,7 @@ struct OfflineRequest {
   int fps = 0;              // 0: 60 for captures, 10 for the timedemo
   bool loop = false;        // wrap at the song's end and run it twice
   int shardIndex = 0, shardCount = 0;     // --shard I/N: a capture renders one segment
-  int jobs = 0;                           // --jobs N: a capture runs N shards at once
+  int jobs = 0;                           // --jobs N: N worker processes render a capture
   std::vector<std::string> joinSegments;  // --join OUT SEGMENT...: the segments (out is OUT)
 };
 
@@ -53,9 +53,9 @@ int64_t offlineFrameSample(int64_t k, int fps);
 int64_t offlineFrameAtOrAfter(int64_t sample, int fps);
 // The grid frame nearest a sample position.
 int64_t offlineNearestFrame(int64_t sample, int fps);
-// Shard i of n of the frame range [first, first + count): [*begin, *end), contiguous with its
-// neighbours, the n sizes differing by at most one (shard i starts at count * i / n).
-void offlineShardRange(int64_t first, int64_t count, int i, int n, int64_t* begin, int64_t* end);
+// Shard i of n of a capture of `count` frames holds every n-th frame from the capture's i-th:
+// this many. Interleaved, the shards sample the whole range alike and cost about the same.
+int64_t offlineShardFrameCount(int64_t count, int i, int n);
 // The aspect nearest width / height among 4:3, 16:10 and 16:9.
 float offlineNearestAspect(int width, int height);
 // Draws taken from the shared generator before frame k of a full capture, counted from the
@@ -63,13 +63,22 @@ float offlineNearestAspect(int width, int height);
 // table once the first particle frame j has been drawn (j < 0: no particle frame).
 uint64_t offlineDrawsBeforeFrame(int64_t k, int64_t j);
 
-// ---- the capture's seams for shards (capture/shards.cpp) --------------------------------
+// ---- the capture's seams for split captures (capture/shards.cpp, capture/jobs.cpp) ---------
 // A capture renders its frames unless a source gives them: frame i of the range (0-based) as
-// RGB, top row first, at the window's size. With a source, frames [0, ready) may still be taken
-// after an interruption (ready < 0: none), so that a split capture stopped part-way ends as a
-// capture stopped there would.
-extern void (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb);
-extern int64_t offlineCaptureReady;
+// RGB, top row first, at the window's size, asked for in order. A source that cannot give frame
+// i says whether the run was stopped (the capture then ends as an interrupted one, with the
+// frames before i) or failed (why: a text naming the cause).
+enum OfflineSourceResult { offlineSourceFrame, offlineSourceStopped, offlineSourceFailed };
+extern OfflineSourceResult (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb,
+                                                   std::string* why);
+// Whether the source itself answers interruptions (it gives the frames it already holds, then
+// offlineSourceStopped); otherwise the capture stops between two frames as when it renders.
+extern bool offlineCaptureSourceStops;
+// Offscreen display, interrupts and production (the precalc run) for rendering a capture's
+// frames in a process of their own: a worker of --jobs.
+void offlineCaptureSessionOpen(const OfflineRequest& request, float aspect);
+// Stops the song and closes the display of a session.
+void offlineSessionClose();
 // Offscreen display and song for a join: no precalc, nothing rendered.
 void offlineJoinSessionOpen(int width, int height, float aspect, bool loop);
 int offlineRunCapture(const OfflineRequest& request);
@@ -81,8 +90,10 @@ bool offlineInterrupted();     // the signal, or a quit event of the display
 [[noreturn]] void offlineEndInterrupted(const char* what);
 void offlineMakeDirectories(const std::string& path);
 
-// In capture/shards.cpp: one shard of a capture into a segment (--capture SEG --shard I/N),
-// the join (--join), and a capture run as N local shards (--capture OUT --jobs N).
+// In capture/shards.cpp: one shard of a capture into a segment (--capture SEG --shard I/N) and
+// the join (--join).
 int offlineRunShard(const OfflineRequest& request);
 int offlineRunJoin(const OfflineRequest& request);
+// In capture/jobs.cpp: a capture whose frames N worker processes render (--capture OUT
+// --jobs N).
 int offlineRunJobs(const OfflineRequest& request);

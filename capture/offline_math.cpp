@@ -20,10 +20,8 @@ int64_t offlineNearestFrame(int64_t sample, int fps) {
   return k;
 }
 
-void offlineShardRange(int64_t first, int64_t count, int i, int n, int64_t* begin,
-                       int64_t* end) {
-  *begin = first + count * i / n;
-  *end = first + count * (i + 1) / n;
+int64_t offlineShardFrameCount(int64_t count, int i, int n) {
+  return i < count ? (count - i + n - 1) / n : 0;
 }
 
 float offlineNearestAspect(int width, int height) {

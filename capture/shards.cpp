@@ -1,26 +1,29 @@
 // Captures split across processes and machines. Section index:
 //   1. digests        (SHA-256 through nettle: the data files, a segment's frames)
 //   2. manifests      (what a segment holds and how it was made, as key=value lines)
-//   3. shard          (--capture SEGMENT --shard I/N: one range of frames into a segment)
+//   3. shard          (--capture SEGMENT --shard I/N: one frame in N into a segment)
 //   4. join           (--join OUT SEGMENT...: check the segments, encode once with the song)
-//   5. jobs           (--capture OUT --jobs N: N shards as child processes, then the join)
 //
-// A segment is a folder: the frames of its range as PNG files, named by their place in the
-// whole capture (frame000000.png is the capture's first frame), and a file "manifest" written
-// last, so that a segment without one is unfinished. Nothing in it depends on the time or the
-// machine it was made on: rendering the same shard twice gives the same bytes.
+// A segment is a folder: the frames of its shard, each a file named by its place in the whole
+// capture (frame000000.zst is the capture's first frame), and a file "manifest" written last,
+// so that a segment without one is unfinished. Nothing in it depends on the time or the machine
+// it was made on: rendering the same shard twice gives the same bytes.
+//
+// Shard I of N holds every N-th frame of the capture from its I-th: every shard samples the
+// whole range, so shards cost about the same although the late song costs several times more
+// a frame than the early song (contiguous ranges left the last shard deciding the wall time).
+//
+// A frame is stored as its RGB rows, top row first, compressed by zstd at level 1 as one zstd
+// frame that records its size: measured (bench/segment_formats.cpp) at about 3 ms a 640x360
+// frame to store and read back at 61 % of the raw size, against 17 ms for PNG through libpng at
+// level 1, 56 through stb_image_write and 70 for FFV1 in Matroska through ffmpeg.
+// Format 1 segments (PNG frames, contiguous ranges) are refused with a message that says so.
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <nettle/sha2.h>
-#include <png.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <climits>
@@ -59,8 +62,23 @@ std::string finishDigest(sha256_ctx* context) {
   return hexOf(digest, sizeof digest);
 }
 
-// Adds a file to a digest as its name, its length and its bytes, so that moving bytes from one
-// file to the next changes the digest. False if the file cannot be read.
+// A file goes into a digest as its name, its length and its bytes, so that moving bytes from
+// one file to the next changes the digest.
+void digestHeader(sha256_ctx* context, const std::string& name, long long size) {
+  char header[64];
+  int length = std::snprintf(header, sizeof header, "%lld:", size);
+  sha256_update(context, name.size() + 1, reinterpret_cast<const uint8_t*>(name.c_str()));
+  sha256_update(context, static_cast<size_t>(length), reinterpret_cast<const uint8_t*>(header));
+}
+
+// The same for bytes about to be written as the file `name`.
+void digestBytes(sha256_ctx* context, const std::string& name, const uint8_t* bytes,
+                 size_t size) {
+  digestHeader(context, name, static_cast<long long>(size));
+  sha256_update(context, size, bytes);
+}
+
+// Adds a file to a digest; false if it cannot be read.
 bool digestFile(sha256_ctx* context, const std::string& path, const std::string& name) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
@@ -69,10 +87,7 @@ bool digestFile(sha256_ctx* context, const std::string& path, const std::string&
     std::fclose(file);
     return false;
   }
-  char header[64];
-  int length = std::snprintf(header, sizeof header, "%lld:", static_cast<long long>(s.st_size));
-  sha256_update(context, name.size() + 1, reinterpret_cast<const uint8_t*>(name.c_str()));
-  sha256_update(context, static_cast<size_t>(length), reinterpret_cast<const uint8_t*>(header));
+  digestHeader(context, name, static_cast<long long>(s.st_size));
   static uint8_t block[1 << 16];
   size_t n;
   long long read = 0;
@@ -114,8 +129,68 @@ std::string dataDigest() {
 
 std::string frameName(int64_t index) {
   char name[32];
-  std::snprintf(name, sizeof name, "frame%06lld.png", static_cast<long long>(index));
+  std::snprintf(name, sizeof name, "frame%06lld.zst", static_cast<long long>(index));
   return name;
+}
+
+// Writes bytes to a new file; false (errno set) on failure.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  int error = errno;
+  if (std::fclose(file) != 0) ok = false;
+  else if (!ok) errno = error;
+  return ok;
+}
+
+// Compresses a frame as it is stored in a segment (one zstd frame at level 1, its size
+// recorded in it) into *stored.
+void compressFrame(const std::vector<uint8_t>& rgb, std::vector<uint8_t>* stored) {
+  static ZSTD_CCtx* context = ZSTD_createCCtx();
+  stored->resize(ZSTD_compressBound(rgb.size()));
+  const size_t size =
+      ZSTD_compressCCtx(context, stored->data(), stored->size(), rgb.data(), rgb.size(), 1);
+  if (!context || ZSTD_isError(size))
+    vornFatalf("cannot compress a frame: %s",
+               context ? ZSTD_getErrorName(size) : "out of memory");
+  stored->resize(size);
+}
+
+// Reads a stored frame of `bytes` bytes of RGB into *rgb; false with the reason in *why.
+bool readStoredFrame(const std::string& path, size_t bytes, std::vector<uint8_t>* rgb,
+                     std::string* why) {
+  static ZSTD_DCtx* context = ZSTD_createDCtx();
+  static std::vector<uint8_t> stored;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  struct stat s;
+  bool ok = fstat(fileno(file), &s) == 0;
+  if (ok) {
+    stored.resize(static_cast<size_t>(s.st_size));
+    ok = std::fread(stored.data(), 1, stored.size(), file) == stored.size();
+  }
+  if (!ok) *why = std::strerror(errno ? errno : EIO);
+  std::fclose(file);
+  if (!ok) return false;
+  const unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
+  if (size != bytes) {
+    *why = size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN
+               ? "not a stored frame"
+               : "a frame of another size";
+    return false;
+  }
+  rgb->resize(bytes);
+  const size_t made =
+      ZSTD_decompressDCtx(context, rgb->data(), bytes, stored.data(), stored.size());
+  if (ZSTD_isError(made) || made != bytes) {
+    *why = ZSTD_isError(made) ? ZSTD_getErrorName(made) : "a frame cut short";
+    return false;
+  }
+  return true;
 }
 
 // ============================================================================================
@@ -130,8 +205,13 @@ struct Manifest {
   bool loop = false;
   int64_t captureFirst = 0, captureCount = 0;  // the whole capture's grid frames
   int shardIndex = 0, shardCount = 0;
-  int64_t first = 0, count = 0;  // this shard's grid frames
+  int64_t first = 0, count = 0;  // this shard's grid frames: count from first, every step-th
+  int64_t step = 1;
 };
+
+// The manifest's first line: the segment format. 2: frames stored with zstd, shards
+// interleaved. 1 (PNG frames, contiguous ranges) is refused with a message that says so.
+const int segmentFormat = 2;
 
 const char* aspectName(float aspect) {
   if (aspect == 4.0f / 3.0f) return "4:3";
@@ -147,7 +227,7 @@ float resolvedAspect(const OfflineRequest& request) {
 std::string manifestText(const Manifest& m) {
   char text[4096];
   std::snprintf(text, sizeof text,
-                "vorn-segment 1\n"
+                "vorn-segment %d\n"
                 "version=%s\n"
                 "renderer=%s\n"
                 "data=sha256:%s\n"
@@ -160,13 +240,16 @@ std::string manifestText(const Manifest& m) {
                 "capture=%lld+%lld\n"
                 "shard=%d/%d\n"
                 "frames=%lld+%lld\n"
+                "frame-step=%lld\n"
+                "frame-format=rgb24-zstd\n"
                 "frames-digest=sha256:%s\n",
-                m.version.c_str(), m.renderer.c_str(), m.data.c_str(), m.width, m.height,
-                m.aspect.c_str(), m.fps, static_cast<long long>(m.startSample),
+                segmentFormat, m.version.c_str(), m.renderer.c_str(), m.data.c_str(), m.width,
+                m.height, m.aspect.c_str(), m.fps, static_cast<long long>(m.startSample),
                 static_cast<long long>(m.durationSamples), m.loop ? 1 : 0,
                 static_cast<long long>(m.captureFirst), static_cast<long long>(m.captureCount),
                 m.shardIndex, m.shardCount, static_cast<long long>(m.first),
-                static_cast<long long>(m.count), m.framesDigest.c_str());
+                static_cast<long long>(m.count), static_cast<long long>(m.step),
+                m.framesDigest.c_str());
   return text;
 }
 
@@ -189,11 +272,13 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
   std::map<std::string, std::string> values;
   char line[4096];
   bool first = true, ok = true;
+  int format = 0;
   while (std::fgets(line, sizeof line, file)) {
     std::string text = line;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (first) {
-      ok = text == "vorn-segment 1";
+      char end;
+      ok = std::sscanf(text.c_str(), "vorn-segment %d%c", &format, &end) == 1;
       first = false;
       continue;
     }
@@ -202,8 +287,22 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
     else values[text.substr(0, equals)] = text.substr(equals + 1);
   }
   std::fclose(file);
+  if (ok && format != segmentFormat) {
+    char text[256];
+    if (format == 1)
+      std::snprintf(text, sizeof text,
+                    "it is a segment of format 1 (PNG frames, made by an older vorn), which this "
+                    "vorn cannot join: render its shard again with vorn %s", VORN_VERSION);
+    else
+      std::snprintf(text, sizeof text,
+                    "it is a segment of format %d, which this vorn (format %d) cannot join",
+                    format, segmentFormat);
+    *why = text;
+    return false;
+  }
   const char* keys[] = {"version", "renderer", "data", "size", "aspect", "fps", "start",
-                        "duration", "loop", "capture", "shard", "frames", "frames-digest"};
+                        "duration", "loop", "capture", "shard", "frames", "frame-step",
+                        "frame-format", "frames-digest"};
   for (const char* key : keys) ok = ok && values.count(key);
   if (ok) {
     m->version = values["version"];
@@ -216,7 +315,7 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
       m->data = data.substr(7);
       m->framesDigest = frames.substr(7);
     }
-    long long start, duration, captureFirst, captureCount, rangeFirst, rangeCount;
+    long long start, duration, captureFirst, captureCount, rangeFirst, rangeCount, step;
     int loop;
     char end;
     ok = ok && std::sscanf(values["size"].c_str(), "%dx%d%c", &m->width, &m->height, &end) == 2 &&
@@ -229,7 +328,8 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
          std::sscanf(values["shard"].c_str(), "%d/%d%c", &m->shardIndex, &m->shardCount,
                      &end) == 2 &&
          std::sscanf(values["frames"].c_str(), "%lld+%lld%c", &rangeFirst, &rangeCount,
-                     &end) == 2;
+                     &end) == 2 &&
+         std::sscanf(values["frame-step"].c_str(), "%lld%c", &step, &end) == 1;
     if (ok) {
       m->startSample = start;
       m->durationSamples = duration;
@@ -238,19 +338,31 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
       m->captureCount = captureCount;
       m->first = rangeFirst;
       m->count = rangeCount;
+      m->step = step;
       float aspect;
       ok = m->width >= 16 && m->height >= 16 && m->width <= 8192 && m->height <= 8192 &&
            m->fps >= 1 && m->fps <= 1000 && start >= 0 && duration >= -1 &&
-           (loop == 0 || loop == 1) && captureFirst >= 0 && captureCount >= 0 &&
+           (loop == 0 || loop == 1) && captureFirst >= 0 && captureFirst <= 100000000 &&
+           captureCount >= 0 && captureCount <= 100000000 &&
            m->shardCount >= 1 && m->shardIndex >= 0 && m->shardIndex < m->shardCount &&
-           rangeFirst >= captureFirst && rangeCount >= 0 &&
-           rangeFirst + rangeCount <= captureFirst + captureCount &&
+           rangeFirst >= captureFirst && rangeCount >= 0 && step >= 1 &&
+           step <= captureCount + 1 && rangeCount <= captureCount &&
+           (rangeCount == 0 ||
+            rangeFirst + (rangeCount - 1) * step < captureFirst + captureCount) &&
            vornParseAspect(m->aspect.c_str(), &aspect) && m->data.size() == 64 &&
            m->framesDigest.size() == 64;
     }
   }
-  if (!ok) *why = "its manifest is damaged";
-  return ok;
+  if (!ok) {
+    *why = "its manifest is damaged";
+    return false;
+  }
+  if (values["frame-format"] != "rgb24-zstd") {
+    *why = "its frames are stored as " + values["frame-format"] +
+           ", which this vorn cannot read (rgb24-zstd)";
+    return false;
+  }
+  return true;
 }
 
 // The digest of a segment's frame files, in order; false (with the reason) if one is missing.
@@ -258,8 +370,8 @@ bool digestFrames(const std::string& segment, const Manifest& m, std::string* di
                   std::string* why) {
   sha256_ctx context;
   sha256_init(&context);
-  for (int64_t k = m.first; k < m.first + m.count; ++k) {
-    std::string name = frameName(k - m.captureFirst);
+  for (int64_t i = 0; i < m.count; ++i) {
+    std::string name = frameName(m.first + i * m.step - m.captureFirst);
     if (!digestFile(&context, segment + "/" + name, name)) {
       *why = name + " is missing or unreadable";
       return false;
@@ -274,13 +386,6 @@ std::string withoutTrailingSlashes(std::string path) {
   return path;
 }
 
-// Under --jobs the parent draws one bar for all shards: a child then reports every frame as a
-// line "vorn-progress DONE TOTAL" on stderr instead of drawing its own.
-bool progressAsLines() {
-  const char* mode = std::getenv("VORN_PROGRESS");
-  return mode && std::strcmp(mode, "lines") == 0;
-}
-
 }  // namespace
 
 // ============================================================================================
@@ -293,8 +398,8 @@ int offlineRunShard(const OfflineRequest& request) {
   offlineFrameRange(request, fps, &captureFirst, &captureCount);
   if (captureCount == 0) vornUsageError("--capture: the range holds no frame");
   const int n = request.shardCount, i = request.shardIndex;
-  int64_t first = 0, end = 0;
-  offlineShardRange(captureFirst, captureCount, i, n, &first, &end);
+  const int64_t first = captureFirst + i;
+  const int64_t shardFrames = offlineShardFrameCount(captureCount, i, n);
   const std::string segment = withoutTrailingSlashes(request.out);
   struct stat s;
   if (stat(segment.c_str(), &s) == 0 && !S_ISDIR(s.st_mode))
@@ -322,37 +427,34 @@ int offlineRunShard(const OfflineRequest& request) {
   m.shardIndex = i;
   m.shardCount = n;
   m.first = first;
-  m.count = end - first;
+  m.count = shardFrames;
+  m.step = n;
 
-  const bool lines = progressAsLines();
   char what[64];
   std::snprintf(what, sizeof what, "shard %d/%d", i, n);
   VornProgress progress;
   vornProgressStart(&progress, what, m.count);
-  if (lines) std::fprintf(stderr, "vorn-progress 0 %lld\n", static_cast<long long>(m.count));
   sha256_ctx frames;
   sha256_init(&frames);
-  std::vector<uint8_t> rgb;
-  for (int64_t k = first; k < end; ++k) {
+  std::vector<uint8_t> rgb, stored;
+  for (int64_t done = 0; done < m.count; ++done) {
     if (offlineInterrupted()) {
       char text[PATH_MAX + 160];
       std::snprintf(text, sizeof text,
                     "%lld of %lld frames of shard %d/%d written to %s (no manifest: render the "
                     "shard again)",
-                    static_cast<long long>(k - first), static_cast<long long>(m.count), i, n,
+                    static_cast<long long>(done), static_cast<long long>(m.count), i, n,
                     segment.c_str());
       offlineEndInterrupted(text);
     }
+    const int64_t k = first + done * n;
     offlineRenderFrame(k, fps, &rgb);
+    compressFrame(rgb, &stored);
     const std::string name = frameName(k - captureFirst);
-    offlineWritePng(segment + "/" + name, rgb.data(), request.width, request.height);
-    if (!digestFile(&frames, segment + "/" + name, name))
-      vornFatalf("cannot read back %s/%s: %s", segment.c_str(), name.c_str(), std::strerror(errno));
-    if (lines)
-      std::fprintf(stderr, "vorn-progress %lld %lld\n", static_cast<long long>(k + 1 - first),
-                   static_cast<long long>(m.count));
-    else
-      vornProgressShow(&progress, k + 1 - first);
+    if (!writeFile(segment + "/" + name, stored))
+      vornFatalf("cannot write %s/%s: %s", segment.c_str(), name.c_str(), std::strerror(errno));
+    digestBytes(&frames, name, stored.data(), stored.size());
+    vornProgressShow(&progress, done + 1);
   }
   m.framesDigest = finishDigest(&frames);
 
@@ -363,11 +465,9 @@ int offlineRunShard(const OfflineRequest& request) {
   if (file && std::fclose(file) != 0) ok = false;
   if (!ok || std::rename(partial.c_str(), manifestPath.c_str()) != 0)
     vornFatalf("cannot write %s: %s", manifestPath.c_str(), std::strerror(errno));
-  if (!lines)
-    std::fprintf(stderr, "vorn: wrote shard %d/%d (frames %lld-%lld of %lld) to %s\n", i, n,
-                 static_cast<long long>(first - captureFirst),
-                 static_cast<long long>(end - captureFirst - 1),
-                 static_cast<long long>(captureCount), segment.c_str());
+  std::fprintf(stderr, "vorn: wrote shard %d/%d (%lld of %lld frames: one in %d from frame %d) to "
+               "%s\n", i, n, static_cast<long long>(m.count),
+               static_cast<long long>(captureCount), n, i, segment.c_str());
   return 0;
 }
 
@@ -380,36 +480,21 @@ namespace {
 struct Segment {
   std::string path;
   Manifest manifest;
-  int64_t index = 0, count = 0;  // its frames' places in the capture
 };
 
+// The segments of a join in shard order: the capture's frame i is in shard i % N.
 std::vector<Segment> joinedSegments;
 int joinWidth = 0, joinHeight = 0;
 
-// The capture's frame i, from the segment that holds it (frames are asked for in order).
-void frameFromSegments(int64_t i, std::vector<uint8_t>* rgb) {
-  static size_t at = 0;
-  while (at + 1 < joinedSegments.size() &&
-         i >= joinedSegments[at].index + joinedSegments[at].count)
-    ++at;
-  while (at > 0 && i < joinedSegments[at].index) --at;
-  const std::string path = joinedSegments[at].path + "/" + frameName(i);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  bool ok = png_image_begin_read_from_file(&image, path.c_str()) != 0;
-  if (ok && (static_cast<int>(image.width) != joinWidth ||
-             static_cast<int>(image.height) != joinHeight)) {
-    png_image_free(&image);
-    vornFatalf("%s is %ux%u, the capture %dx%d", path.c_str(), image.width, image.height,
-               joinWidth, joinHeight);
-  }
-  if (ok) {
-    image.format = PNG_FORMAT_RGB;
-    rgb->resize(PNG_IMAGE_SIZE(image));
-    ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
-  }
-  if (!ok) vornFatalf("cannot read %s: %s", path.c_str(), image.message);
+// The capture's frame i, read from the segment that holds it: one frame at a time, so that a
+// join holds no more than the frame in hand whatever the capture's length.
+OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std::string*) {
+  const Segment& segment = joinedSegments[static_cast<size_t>(i) % joinedSegments.size()];
+  const std::string path = segment.path + "/" + frameName(i);
+  std::string why;
+  if (!readStoredFrame(path, static_cast<size_t>(joinWidth) * joinHeight * 3, rgb, &why))
+    vornFatalf("cannot read %s: %s", path.c_str(), why.c_str());
+  return offlineSourceFrame;
 }
 
 // Checks the segments for a join and puts them in capture order; any fault is fatal, naming the
@@ -469,25 +554,27 @@ Manifest checkSegments(const std::vector<std::string>& paths, std::vector<Segmen
   for (int i = 0; i < n; ++i)
     if (!byShard[static_cast<size_t>(i)])
       vornFatalf("shard %d/%d is missing: %zu of %d segments given", i, n, segments->size(), n);
-  // No gap, no overlap: each range starts where the one before ends.
+  // Every frame once: shard i holds every n-th frame from the capture's i-th, as many as there
+  // are, so that no frame is missing or given twice.
   std::vector<Segment> ordered;
-  int64_t next = a.captureFirst;
   for (const Segment* segment : byShard) {
     const Manifest& m = segment->manifest;
-    if (m.first != next)
-      vornFatalf("segment %s (shard %d/%d) starts at frame %lld, but the frames before end at "
-                 "%lld: %s",
+    const int64_t first = a.captureFirst + m.shardIndex;
+    const int64_t count = offlineShardFrameCount(a.captureCount, m.shardIndex, n);
+    if (m.step != n)
+      vornFatalf("segment %s (shard %d/%d) holds one frame in %lld, a shard of %d one in %d",
+                 segment->path.c_str(), m.shardIndex, n, static_cast<long long>(m.step), n, n);
+    if (m.count > 0 && m.first != first)
+      vornFatalf("segment %s (shard %d/%d) starts at frame %lld, the shard at frame %lld",
                  segment->path.c_str(), m.shardIndex, n, static_cast<long long>(m.first),
-                 static_cast<long long>(next), m.first > next ? "a gap" : "an overlap");
-    next = m.first + m.count;
+                 static_cast<long long>(first));
+    if (m.count != count)
+      vornFatalf("segment %s (shard %d/%d) holds %lld frames, the shard %lld: %s",
+                 segment->path.c_str(), m.shardIndex, n, static_cast<long long>(m.count),
+                 static_cast<long long>(count),
+                 m.count < count ? "frames are missing" : "frames beyond the capture");
     ordered.push_back(*segment);
-    ordered.back().index = m.first - m.captureFirst;
-    ordered.back().count = m.count;
   }
-  if (next != a.captureFirst + a.captureCount)
-    vornFatalf("segment %s (the last shard) ends at frame %lld, the capture at %lld",
-               byShard.back()->path.c_str(), static_cast<long long>(next),
-               static_cast<long long>(a.captureFirst + a.captureCount));
   *segments = ordered;
   return a;
 }
@@ -506,16 +593,14 @@ OfflineRequest requestOf(const Manifest& m, const std::string& out) {
   return request;
 }
 
-// Encodes checked segments into OUT as a capture would; `ready` frames may be taken after an
-// interruption (-1: the segments are whole and an interruption stops the encoding).
-int encodeSegments(const OfflineRequest& request, int64_t ready) {
+// Encodes checked segments into OUT as a capture would (an interruption stops the encoding).
+int encodeSegments(const OfflineRequest& request) {
   joinWidth = request.width;
   joinHeight = request.height;
   offlineCaptureSource = frameFromSegments;
-  offlineCaptureReady = ready;
+  offlineCaptureSourceStops = false;
   int status = offlineRunCapture(request);
   offlineCaptureSource = nullptr;
-  offlineCaptureReady = -1;
   return status;
 }
 
@@ -545,263 +630,11 @@ int joinChecked(const std::string& out, const std::vector<std::string>& paths) {
       vornFatalf("segment %s is damaged: its frames do not match its manifest",
                  segment.path.c_str());
   }
-  return encodeSegments(request, -1);
+  return encodeSegments(request);
 }
 
 }  // namespace
 
 int offlineRunJoin(const OfflineRequest& request) {
   return joinChecked(request.out, request.joinSegments);
-}
-
-// ============================================================================================
-// 5. jobs
-// ============================================================================================
-
-namespace {
-
-std::string segmentsRoot;  // the --jobs run's folder of segments, removed at every exit
-
-void removeTree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      std::string inside = path + "/" + name;
-      struct stat s;
-      if (lstat(inside.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) removeTree(inside);
-      else unlink(inside.c_str());
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
-void removeSegmentsRoot() {
-  if (!segmentsRoot.empty()) removeTree(segmentsRoot);
-  segmentsRoot.clear();
-}
-
-// Rasterizer threads for the whole machine: LP_NUM_THREADS if set, else the processors this
-// process may run on (llvmpipe's own default).
-int rasterizerThreads() {
-  if (const char* given = std::getenv("LP_NUM_THREADS")) {
-    int n = std::atoi(given);
-    if (n >= 1) return n;
-  }
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return 1;
-}
-
-std::string secondsText(int64_t samples) {
-  // Positions travel as seconds; 17 digits bring back the same sample after rounding.
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", static_cast<double>(samples) / offlineSampleRate);
-  return text;
-}
-
-struct Child {
-  pid_t pid = -1;
-  int fd = -1;  // its stderr
-  std::string pending;
-  int64_t done = 0, total = -1;
-  int status = 0;
-  bool running = false;
-};
-
-}  // namespace
-
-int offlineRunJobs(const OfflineRequest& request) {
-  const int jobs = request.jobs;
-  const int fps = request.fps > 0 ? request.fps : 60;
-  const float aspect = resolvedAspect(request);
-  const bool toFolder = request.out.back() == '/';
-  const std::string out = withoutTrailingSlashes(request.out);
-  size_t slash = out.rfind('/');
-  const std::string outFolder = slash == std::string::npos ? "." : out.substr(0, slash + 1);
-  const std::string outName = slash == std::string::npos ? out : out.substr(slash + 1);
-  if (toFolder) offlineMakeDirectories(outFolder);
-  // The segments go beside OUT: on the disk that will hold the result, not in a small /tmp.
-  std::string pattern = outFolder + "/." + outName + ".shards-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data()))
-    vornFatalf("cannot create a folder for the segments beside %s: %s", request.out.c_str(),
-               std::strerror(errno));
-  segmentsRoot = name.data();
-  std::atexit(removeSegmentsRoot);
-  offlineCatchInterrupts();
-  signal(SIGPIPE, SIG_IGN);
-
-  char self[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) vornFatalf("cannot find the vorn program: %s", std::strerror(errno));
-  self[length] = '\0';
-  const int threads = rasterizerThreads();
-  std::vector<std::string> segments;
-  std::vector<Child> children(static_cast<size_t>(jobs));
-  for (int i = 0; i < jobs; ++i) {
-    segments.push_back(segmentsRoot + "/shard" + std::to_string(i));
-    std::vector<std::string> args = {
-        self, "--data", vornDataDir(), "--capture", segments.back(),
-        "--shard", std::to_string(i) + "/" + std::to_string(jobs),
-        "--size", std::to_string(request.width) + "x" + std::to_string(request.height),
-        "--aspect", aspectName(aspect), "--fps", std::to_string(fps)};
-    if (request.startSample > 0) {
-      args.push_back("--start");
-      args.push_back(secondsText(request.startSample));
-    }
-    if (request.durationSamples >= 0) {
-      args.push_back("--duration");
-      args.push_back(secondsText(request.durationSamples));
-    }
-    if (request.loop) args.push_back("--loop");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    // The machine's rasterizer threads shared out: two processes of one thread each render
-    // faster than one process of two (less waiting between a frame's passes).
-    const std::string lpThreads =
-        std::to_string(std::max(1, threads / jobs + (i < threads % jobs ? 1 : 0)));
-    int fds[2];
-    if (pipe(fds) != 0) vornFatalf("cannot start shard %d/%d: %s", i, jobs, std::strerror(errno));
-    pid_t pid = fork();
-    if (pid < 0) vornFatalf("cannot start shard %d/%d: %s", i, jobs, std::strerror(errno));
-    if (pid == 0) {
-      // In the parent's process group: a terminal's Ctrl+C reaches every shard at once. A
-      // parent killed outright takes its shards with it.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      setenv("LP_NUM_THREADS", lpThreads.c_str(), 1);
-      setenv("VORN_PROGRESS", "lines", 1);
-      dup2(fds[1], 2);
-      close(fds[0]);
-      close(fds[1]);
-      execv(self, argv.data());
-      std::fprintf(stderr, "cannot run %s: %s\n", self, std::strerror(errno));
-      _exit(127);
-    }
-    close(fds[1]);
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    children[static_cast<size_t>(i)].pid = pid;
-    children[static_cast<size_t>(i)].fd = fds[0];
-    children[static_cast<size_t>(i)].running = true;
-  }
-
-  // One bar for all shards; the children's other lines pass through, named.
-  bool barShown = false, barFinished = false, stopping = false;
-  int failed = -1;
-  char what[32];
-  std::snprintf(what, sizeof what, "capture, %d jobs", jobs);
-  VornProgress progress;  // its total is known once every shard has reported its own
-  vornProgressStart(&progress, what, 0);
-  for (;;) {
-    std::vector<pollfd> polled;
-    std::vector<size_t> owners;
-    for (size_t c = 0; c < children.size(); ++c)
-      if (children[c].fd >= 0) {
-        polled.push_back(pollfd{children[c].fd, POLLIN, 0});
-        owners.push_back(c);
-      }
-    if (polled.empty()) break;
-    poll(polled.data(), polled.size(), 250);
-    const int signalNumber = offlineInterruptSignal();
-    if ((signalNumber || failed >= 0) && !stopping) {
-      // Stop every shard (a signal to the parent alone must reach them too).
-      stopping = true;
-      for (Child& child : children)
-        if (child.running) kill(child.pid, signalNumber ? signalNumber : SIGTERM);
-    }
-    for (size_t p = 0; p < polled.size(); ++p) {
-      if (!(polled[p].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      Child& child = children[owners[p]];
-      char buffer[4096];
-      ssize_t n = read(child.fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n > 0) {
-        child.pending.append(buffer, static_cast<size_t>(n));
-      } else {
-        close(child.fd);
-        child.fd = -1;
-        if (!child.pending.empty() && child.pending.back() != '\n') child.pending += '\n';
-      }
-      size_t newline;
-      while ((newline = child.pending.find('\n')) != std::string::npos) {
-        std::string line = child.pending.substr(0, newline);
-        child.pending.erase(0, newline + 1);
-        long long done, total;
-        if (std::sscanf(line.c_str(), "vorn-progress %lld %lld", &done, &total) == 2) {
-          child.done = done;
-          child.total = total;
-          continue;
-        }
-        if (line.compare(0, 6, "VORN: ") == 0) line.erase(0, 6);
-        // A stopped shard's account of its segment is the parent's to give, for the whole.
-        if (line.empty() || (signalNumber && line.compare(0, 13, "interrupted: ") == 0)) continue;
-        std::fprintf(stderr, "%svorn: shard %zu/%d: %s\n", barShown ? "\n" : "",
-                     owners[p], jobs, line.c_str());
-        barShown = false;
-      }
-      if (child.fd < 0) {
-        while (waitpid(child.pid, &child.status, 0) < 0 && errno == EINTR) {
-        }
-        child.running = false;
-        const bool ok = WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0;
-        if (!ok && failed < 0 && !offlineInterruptSignal()) failed = static_cast<int>(owners[p]);
-      }
-    }
-    int64_t done = 0, total = 0;
-    bool known = true;
-    for (const Child& child : children) {
-      known = known && child.total >= 0;
-      done += child.done;
-      total += std::max<int64_t>(child.total, 0);
-    }
-    if (known && !stopping && failed < 0 && !barFinished) {
-      progress.total = total;
-      vornProgressShow(&progress, done);
-      // A bar half drawn on a terminal ends its line before a shard's message; log lines are
-      // whole already.
-      barShown = !progress.lines && done < total;
-      barFinished = done >= total;
-    }
-  }
-  if (barShown) std::fprintf(stderr, "\n");
-
-  if (failed >= 0) {
-    const int status = children[static_cast<size_t>(failed)].status;
-    vornFatalf("shard %d/%d failed (%s %d); its segments are removed", failed, jobs,
-               WIFEXITED(status) ? "status" : "signal",
-               WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-  }
-  int status;
-  if (offlineInterruptSignal()) {
-    // Stopped part-way: the frames from the start up to the first one missing end as a capture
-    // stopped there would (a shorter video with its sound, or the frames in the folder).
-    int64_t ready = 0, index = 0;
-    joinedSegments.clear();
-    for (int i = 0; i < jobs; ++i) {
-      const Child& child = children[static_cast<size_t>(i)];
-      Segment segment;
-      segment.path = segments[static_cast<size_t>(i)];
-      segment.index = index;
-      segment.count = std::max<int64_t>(child.total, 0);
-      joinedSegments.push_back(segment);
-      index += segment.count;
-    }
-    for (const Child& child : children) {
-      if (child.total < 0) break;
-      ready += child.done;
-      if (child.done < child.total) break;
-    }
-    OfflineRequest whole = request;
-    whole.jobs = 0;
-    whole.aspect = aspect;
-    offlineJoinSessionOpen(request.width, request.height, aspect, request.loop);
-    status = encodeSegments(whole, ready);
-  } else {
-    status = joinChecked(request.out, segments);
-  }
-  removeSegmentsRoot();
-  return status;
 }

@@ -1,7 +1,8 @@
 // Capture shards in the Windows and browser builds: none. Shards (--shard, --join, --jobs) run
-// child processes, read segments back and digest them with POSIX processes and nettle, none of
-// which those builds have; the build file leaves out capture/shards.cpp there and takes this file
-// instead. The options are parsed the same everywhere, so a user of those builds gets a clear
+// child processes, read segments back and digest them with POSIX processes, nettle and zstd,
+// none of which those builds have; the build file leaves out capture/shards.cpp there and takes
+// this file instead. The options are parsed the same everywhere, so a user of those builds gets a
+// clear
 // refusal instead of an unknown option; render shards with the Linux build.
 #include "capture/offline.h"
 #include "shell/errors.h"

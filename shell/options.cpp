@@ -147,12 +147,12 @@ void vornParseOptions(int argc, const char* const* argv) {
       ->group(offline);
   const char* shards = "Captures split across processes and machines";
   app.add_option("--shard", shard,
-                 "With --capture SEGMENT: render only the I-th (from 0) of N equal, contiguous "
-                 "frame ranges, losslessly and without sound, with a manifest, for --join")
+                 "With --capture SEGMENT: render only shard I (from 0) of N, one frame in N "
+                 "from the I-th, losslessly and without sound, with a manifest, for --join")
       ->type_name("I/N")
       ->group(shards);
   app.add_option("--join", o.join,
-                 "Check the segments of all N shards (every range once, the same options and "
+                 "Check the segments of all N shards (every shard once, the same options and "
                  "data) and encode them once with the song into OUT, as --capture does")
       ->type_name("OUT SEGMENT")
       ->expected(1, -1)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Captures split into shards: four shards joined equal a one-process capture (a folder: the same
 # PNG bytes and song; an .mp4: the same decoded frames and sound), a shard rendered twice gives
-# the same bytes, bad segment sets are refused without writing anything, --jobs 2 equals the
-# one-process capture and cleans up, and Ctrl+C stops a --jobs capture as it stops a capture.
+# the same bytes, and bad segment sets are refused without writing anything. (--jobs, which
+# renders without segments: capture_jobs.sh.)
 #   shards.sh VORN BUILD_DIR        (VORN_DATA_DIR: the generated data/)
 set -euo pipefail
 vorn=$(readlink -f "$1")
@@ -14,7 +14,8 @@ export SDL_AUDIODRIVER=dummy
 unset DISPLAY WAYLAND_DISPLAY || true
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # 30 frames at 10 fps from just before the first particle frame (pattern 4, frame 296 of this
-# grid): shard 2 starts on it, shard 3 after it, so both set up the particle spin table.
+# grid). Shards are interleaved: shard 3 renders that frame itself (296 = 281 + 15), the others
+# come to the frames after it without it, so both ways of setting up the particle spin table run.
 capture=(--size 160x90 --fps 10 --start 3.8p --duration 3)
 framemd5() { ffmpeg -v error -i "$1" -map 0 -f framemd5 - | grep -v '^#'; }
 
@@ -25,9 +26,12 @@ for i in 0 1 2 3; do
     || { cat "seg$i.err" >&2; fail "shard $i/4"; }
 done
 grep -q "ETA" seg0.err || fail "a shard shows no progress"
-# Balanced ranges: 30 frames in four shards of 7 or 8, in order.
-for i in 0 1 2 3; do grep '^frames=' "seg$i/manifest"; done | tr '\n' ' ' |
-  grep -qx 'frames=281+7 frames=288+8 frames=296+7 frames=303+8 ' || fail "shard ranges"
+# Interleaved shards: 30 frames in four, shard i holding one in four from the capture's i-th.
+for i in 0 1 2 3; do grep '^frames=\|^frame-step=' "seg$i/manifest"; done | tr '\n' ' ' |
+  grep -qx 'frames=281+8 frame-step=4 frames=282+8 frame-step=4 frames=283+7 frame-step=4 frames=284+7 frame-step=4 ' \
+  || fail "shard frames: $(cat seg*/manifest | grep '^frame')"
+[ "$(ls seg1 | tr '\n' ' ')" = "frame000001.zst frame000005.zst frame000009.zst frame000013.zst frame000017.zst frame000021.zst frame000025.zst frame000029.zst manifest " ] \
+  || fail "segment 1 holds $(ls seg1 | tr '\n' ' ')"
 
 # 1. Rendering a shard again gives the same bytes, manifest included.
 timeout 600 "$vorn" "${data[@]}" --capture again2 --shard 2/4 "${capture[@]}" 2>/dev/null
@@ -41,12 +45,16 @@ timeout 600 "$vorn" "${data[@]}" --join joined.mp4 seg3 seg1 seg0 seg2 2>/dev/nu
 [ "$(framemd5 joined.mp4 | grep -c '^0,')" = 30 ] || fail "joined.mp4 does not hold 30 frames"
 
 # 3. Bad segment sets: refused with the segment named, status 1, nothing written.
-cp -r seg1 damaged1 && printf 'x' >>damaged1/frame000010.png
-cp -r seg1 lacking1 && rm lacking1/frame000009.png
+cp -r seg1 damaged1 && printf 'x' >>damaged1/frame000009.zst
+cp -r seg1 lacking1 && rm lacking1/frame000013.zst
 cp -r seg1 manifest1 && sed -i 's/^fps=10$/fps=1O/' manifest1/manifest
-cp -r seg1 gap1 && sed -i 's/^frames=288+8$/frames=289+7/' gap1/manifest
-cp -r seg1 overlap1 && sed -i 's/^frames=288+8$/frames=287+9/' overlap1/manifest
-mkdir -p notasegment && touch notasegment/frame000007.png
+cp -r seg1 shifted1 && sed -i 's/^frames=282+8$/frames=281+8/' shifted1/manifest
+cp -r seg1 short1 && sed -i 's/^frames=282+8$/frames=282+7/' short1/manifest
+cp -r seg1 step1 && sed -i 's/^frame-step=4$/frame-step=2/' step1/manifest
+cp -r seg1 format1 && sed -i '1s/.*/vorn-segment 1/' format1/manifest
+cp -r seg1 format3 && sed -i '1s/.*/vorn-segment 3/' format3/manifest
+cp -r seg1 lz4frames1 && sed -i 's/^frame-format=.*/frame-format=rgb24-lz4/' lz4frames1/manifest
+mkdir -p notasegment && touch notasegment/frame000007.zst
 timeout 600 "$vorn" "${data[@]}" --capture foreign3 --shard 3/4 --size 160x90 --fps 10 --start 3.8p \
   --duration 3.1 2>/dev/null || fail "foreign shard"
 # Other data files: the same pictures with another song.
@@ -56,10 +64,14 @@ refusals=(
   "seg0 seg1 seg3|shard 2/4 is missing"
   "seg0 seg1 seg2 seg2 seg3|segments seg2 and seg2 are both shard 2/4"
   "seg0 damaged1 seg2 seg3|segment damaged1 is damaged: its frames do not match"
-  "seg0 lacking1 seg2 seg3|segment lacking1 is damaged: frame000009.png is missing"
+  "seg0 lacking1 seg2 seg3|segment lacking1 is damaged: frame000013.zst is missing"
   "seg0 manifest1 seg2 seg3|segment manifest1: its manifest is damaged"
-  "seg0 gap1 seg2 seg3|segment gap1 (shard 1/4) starts at frame 289, but the frames before end at 288: a gap"
-  "seg0 overlap1 seg2 seg3|segment overlap1 (shard 1/4) starts at frame 287, but the frames before end at 288: an overlap"
+  "seg0 shifted1 seg2 seg3|segment shifted1 (shard 1/4) starts at frame 281, the shard at frame 282"
+  "seg0 short1 seg2 seg3|segment short1 (shard 1/4) holds 7 frames, the shard 8: frames are missing"
+  "seg0 step1 seg2 seg3|segment step1 (shard 1/4) holds one frame in 2, a shard of 4 one in 4"
+  "seg0 format1 seg2 seg3|segment format1: it is a segment of format 1 (PNG frames, made by an older vorn), which this vorn cannot join: render its shard again"
+  "seg0 format3 seg2 seg3|segment format3: it is a segment of format 3, which this vorn (format 2) cannot join"
+  "seg0 lz4frames1 seg2 seg3|segment lz4frames1: its frames are stored as rgb24-lz4, which this vorn cannot read"
   "seg0 seg1 seg2 notasegment|segment notasegment: it has no manifest"
   "seg0 seg1 seg2 nowhere|segment nowhere: cannot open it"
   "seg0 seg1 seg2 foreign3|segment foreign3 does not belong with seg0: its duration is"
@@ -88,57 +100,4 @@ status=0
 timeout 60 "$vorn" "${data[@]}" --capture x/ --shard 4/4 2>refused.err || status=$?
 [ "$status" = 2 ] && grep -q "is not I/N" refused.err || fail "--shard 4/4 accepted"
 
-# 4. --jobs 2: the same frames and song, one bar, the segments removed.
-timeout 600 "$vorn" "${data[@]}" --capture jobs/ --jobs 2 "${capture[@]}" 2>jobs.err \
-  || { cat jobs.err >&2; fail "--jobs 2"; }
-diff -r ref jobs >/dev/null || fail "--jobs 2 differs from the one-process capture"
-grep -q "capture, 2 jobs .*ETA" jobs.err || fail "--jobs shows no combined progress"
-[ -z "$(find . -maxdepth 1 -name '.*shards-*')" ] || fail "--jobs left its segments behind"
-
-# 5. Stopping a --jobs capture: Ctrl+C (SIGINT to the process group) during a capture to a
-#    video, SIGTERM to the parent alone during a capture to a folder. Status 128 + the signal;
-#    a video holds the frames from the start that were made (the sound cut to match) or is
-#    removed, a folder holds them; no shard keeps running, no segments stay.
-stop_jobs() {  # SIGNAL TARGET(group|process) OUT STATUS
-  local signal=$1 target=$2 stopped=$3 want=$4
-  rm -rf "$stopped"
-  set -m
-  "$vorn" "${data[@]}" --capture "$stopped" --jobs 2 --size 160x90 --fps 10 --duration 60 2>stop.err &
-  local pid=$!
-  set +m
-  for _ in $(seq 1 240); do grep -q "[1-9][0-9]*/600 frames" stop.err 2>/dev/null && break; sleep 0.25; done
-  sleep 1
-  if [ "$target" = group ]; then kill "-$signal" -- "-$pid"; else kill "-$signal" "$pid"; fi
-  local status=0
-  timeout 120 tail --pid="$pid" -f /dev/null || kill -KILL -- "-$pid"
-  wait "$pid" || status=$?
-  [ "$status" = "$want" ] || fail "SIG$signal to the $target: status $status, expected $want"
-  local line kept
-  line=$(grep '^VORN: ' stop.err)
-  if [[ "$line" =~ holds\ the\ first\ ([0-9]+)\ of\ 600\ frames ]]; then
-    kept=${BASH_REMATCH[1]}
-    local frames seconds
-    frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-      -of csv=p=0 "$stopped")
-    [ "$frames" = "$kept" ] || fail "the stopped video has $frames frames, the message says $kept"
-    seconds=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$stopped")
-    awk -v s="$seconds" -v k="$kept" 'BEGIN { exit !(s > k / 10 - 0.1 && s < k / 10 + 0.1) }' \
-      || fail "the stopped video's sound lasts $seconds s for $kept frames"
-  elif [[ "$line" =~ $stopped\ removed ]]; then
-    [ ! -e "$stopped" ] || fail "said removed, but the video is there"
-  elif [[ "$line" =~ interrupted:\ ([0-9]+)\ of\ 600\ frames\ written\ to\ $stopped ]]; then
-    kept=${BASH_REMATCH[1]}
-    [ "$(ls "$stopped" | grep -c '^frame.*\.png$')" = "$kept" ] || fail "the folder does not hold $kept frames"
-    [ "$kept" = 0 ] || identify "$stopped/$(printf 'frame%06d.png' $((kept - 1)))" >/dev/null 2>&1 \
-      || fail "the last frame kept is not a whole picture"
-    [ -s "$stopped/song.wav" ] || fail "the stopped folder has no song.wav"
-  else
-    fail "SIGINT to the $target: no clear interruption line: '$line'"
-  fi
-  [ -z "$(pgrep -g "$pid" 2>/dev/null)" ] || fail "processes of the --jobs run are left"
-  [ -z "$(find . -maxdepth 1 -name '.*shards-*')" ] || fail "the stopped --jobs run left its segments"
-  echo "SIG$signal to the $target: $line"
-}
-stop_jobs INT group stopped.mp4 130
-stop_jobs TERM process stopped/ 143
 echo "shards: ok"

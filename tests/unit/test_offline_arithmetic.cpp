@@ -1,6 +1,10 @@
 // Offline rendering's frame arithmetic: grids, positions, aspects and the generator's draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "capture/offline.h"
 
 TEST(OfflineArithmetic, FrameGridAndItsInverse) {
@@ -45,27 +49,30 @@ TEST(OfflineArithmetic, GeneratorDrawsBeforeAFrame) {
   EXPECT_EQ(offlineDrawsBeforeFrame(500, -1), 1000u);  // a run without particle frames
 }
 
-TEST(OfflineArithmetic, ShardRangesAreContiguousAndBalanced) {
+TEST(OfflineArithmetic, InterleavedShardsHoldEveryFrameOnceAndAlike) {
   struct Case {
-    int64_t first, count;
+    int64_t count;
     int n;
-  } cases[] = {{0, 7500, 4}, {281, 30, 4}, {0, 3, 4}, {10, 1, 1}, {5, 100, 7}, {0, 7501, 16}};
+  } cases[] = {{7500, 4}, {30, 4}, {3, 4}, {1, 1}, {100, 7}, {7501, 16}, {0, 3}};
   for (const Case& c : cases) {
-    int64_t next = c.first, smallest = INT64_MAX, largest = 0;
+    // Shard i holds frames i, i + n, ...: each frame of the capture in exactly one shard.
+    std::vector<int> holders(static_cast<size_t>(c.count), 0);
+    int64_t smallest = INT64_MAX, largest = 0;
     for (int i = 0; i < c.n; ++i) {
-      int64_t begin, end;
-      offlineShardRange(c.first, c.count, i, c.n, &begin, &end);
-      EXPECT_EQ(begin, next) << c.count << " frames, shard " << i << "/" << c.n;
-      smallest = std::min(smallest, end - begin);
-      largest = std::max(largest, end - begin);
-      next = end;
+      const int64_t frames = offlineShardFrameCount(c.count, i, c.n);
+      for (int64_t m = 0; m < frames; ++m) {
+        const int64_t frame = i + m * c.n;
+        ASSERT_LT(frame, c.count) << "shard " << i << "/" << c.n << " of " << c.count;
+        ++holders[static_cast<size_t>(frame)];
+      }
+      smallest = std::min(smallest, frames);
+      largest = std::max(largest, frames);
     }
-    EXPECT_EQ(next, c.first + c.count) << c.count << " frames in " << c.n;
+    for (int64_t k = 0; k < c.count; ++k)
+      EXPECT_EQ(holders[static_cast<size_t>(k)], 1) << "frame " << k << " of " << c.count;
     EXPECT_LE(largest - smallest, 1) << c.count << " frames in " << c.n;
   }
-  // The split the shards test relies on: 30 frames from 281 in four.
-  int64_t begin, end;
-  offlineShardRange(281, 30, 2, 4, &begin, &end);
-  EXPECT_EQ(begin, 296);
-  EXPECT_EQ(end, 303);
+  // The split the shards test relies on: 30 frames in four hold 8, 8, 7, 7.
+  EXPECT_EQ(offlineShardFrameCount(30, 1, 4), 8);
+  EXPECT_EQ(offlineShardFrameCount(30, 2, 4), 7);
 }
