@@ -332,9 +332,12 @@ void startWorkers(const OfflineRequest& request, float aspect, int fps) {
     if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(frames, O_CLOEXEC) != 0 ||
         pipe2(messages, O_CLOEXEC) != 0)
       vornFatalf("cannot start worker %d/%d: %s", i, jobCount, std::strerror(errno));
-    // Room for a whole frame in the pipe where the system allows it: a worker goes on with
-    // its next frame while the parent is busy with the encoder.
-    fcntl(frames[0], F_SETPIPE_SZ, static_cast<int>(std::min<size_t>(frameBytes, 1 << 20)));
+    // Room for two frames in the pipe where the system allows it (else its usual limit, 1 MiB,
+    // a frame of 640x480): a worker goes on with its next frame while the parent is busy with
+    // the encoder.
+    const size_t room = std::min<size_t>(2 * frameBytes, 16 << 20);
+    if (fcntl(frames[0], F_SETPIPE_SZ, static_cast<int>(room)) < 0)
+      fcntl(frames[0], F_SETPIPE_SZ, static_cast<int>(std::min<size_t>(room, 1 << 20)));
     // The machine's rasterizer threads shared out: two processes of one thread each render
     // faster than one process of two (less waiting between a frame's passes).
     const std::string lpThreads =
@@ -381,6 +384,7 @@ void startWorkers(const OfflineRequest& request, float aspect, int fps) {
 // The capture's frame i, as soon as a worker has sent it. Frames already here are given even
 // after an interruption, so that the capture keeps every frame up to the first missing one.
 OfflineSourceResult takeFrame(int64_t i, std::vector<uint8_t>* rgb, std::string* why) {
+  pump(0);  // whatever the workers have sent, before the encoder keeps this process busy
   for (;;) {
     auto found = gathered.find(i);
     if (found != gathered.end()) {
