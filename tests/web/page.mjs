@@ -158,7 +158,8 @@ if (selected.includes('play')) {
     });
     assert(next, 'no clock reading after the seek');
     const after = Number(/ t=([0-9.]+)/.exec(next.text)[1]);
-    assert(after >= target && after < target + 0.05,
+    // (a seek lands on the whole millisecond below the pattern: 7 patterns read 6.99996)
+    assert(after >= target - 0.001 && after < target + 0.05,
            `the first reading after the seek to pattern ${target} is ${after}`);
     return `pattern ${before.toFixed(3)} -> ${target}; the next frame reads ${after.toFixed(4)}`;
   });
