@@ -393,7 +393,9 @@ std::vector<Segment> joinedSegments;
 int joinWidth = 0, joinHeight = 0;
 
 // The capture's frame i, from the segment that holds it (frames are asked for in order).
-OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std::string*) {
+// A frame that cannot be read fails the join as the capture fails (no broken video, no
+// temporary song left behind).
+OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std::string* why) {
   static size_t at = 0;
   while (at + 1 < joinedSegments.size() &&
          i >= joinedSegments[at].index + joinedSegments[at].count)
@@ -407,15 +409,21 @@ OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std:
   if (ok && (static_cast<int>(image.width) != joinWidth ||
              static_cast<int>(image.height) != joinHeight)) {
     png_image_free(&image);
-    vornFatalf("%s is %ux%u, the capture %dx%d", path.c_str(), image.width, image.height,
-               joinWidth, joinHeight);
+    char text[PATH_MAX + 96];
+    std::snprintf(text, sizeof text, "%s is %ux%u, the capture %dx%d", path.c_str(), image.width,
+                  image.height, joinWidth, joinHeight);
+    *why = text;
+    return offlineSourceFailed;
   }
   if (ok) {
     image.format = PNG_FORMAT_RGB;
     rgb->resize(PNG_IMAGE_SIZE(image));
     ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
   }
-  if (!ok) vornFatalf("cannot read %s: %s", path.c_str(), image.message);
+  if (!ok) {
+    *why = "cannot read " + path + ": " + image.message;
+    return offlineSourceFailed;
+  }
   return offlineSourceFrame;
 }
 
