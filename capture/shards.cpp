@@ -487,13 +487,16 @@ std::vector<Segment> joinedSegments;
 int joinWidth = 0, joinHeight = 0;
 
 // The capture's frame i, read from the segment that holds it: one frame at a time, so that a
-// join holds no more than the frame in hand whatever the capture's length.
-OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std::string*) {
+// join holds no more than the frame in hand whatever the capture's length. A frame that cannot
+// be read fails the join as the capture fails (no broken video, no temporary song left behind).
+OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std::string* why) {
   const Segment& segment = joinedSegments[static_cast<size_t>(i) % joinedSegments.size()];
   const std::string path = segment.path + "/" + frameName(i);
-  std::string why;
-  if (!readStoredFrame(path, static_cast<size_t>(joinWidth) * joinHeight * 3, rgb, &why))
-    vornFatalf("cannot read %s: %s", path.c_str(), why.c_str());
+  std::string reason;
+  if (!readStoredFrame(path, static_cast<size_t>(joinWidth) * joinHeight * 3, rgb, &reason)) {
+    *why = "cannot read " + path + ": " + reason;
+    return offlineSourceFailed;
+  }
   return offlineSourceFrame;
 }
 

@@ -93,6 +93,29 @@ for entry in "${refusals[@]}"; do
     [ ! -e refused.mp4 ] && [ ! -e refused ] || fail "join of '${given[*]}' wrote $target"
   done
 done
+# A frame that matches its digest but is no picture (a shard's disk failing as it was written):
+# found only while encoding, it fails the join by name, with no video and no temporary song left.
+cp -r seg1 unreadable1 && head -c 10 seg1/frame000009.zst >unreadable1/frame000009.zst
+digest=$(for n in $(seq 1 4 29); do
+  name=$(printf 'frame%06d.zst' "$n")
+  printf '%s\0%d:' "$name" "$(stat -c %s "unreadable1/$name")"
+  cat "unreadable1/$name"
+done | sha256sum | cut -d' ' -f1)
+sed -i "s/^frames-digest=.*/frames-digest=sha256:$digest/" unreadable1/manifest
+songs_before=$(find /tmp -maxdepth 1 -name "vorn-capture-*" 2>/dev/null | sort)
+for target in unreadable.mp4 unreadable/; do
+  status=0
+  timeout 600 "$vorn" "${data[@]}" --join "$target" seg0 unreadable1 seg2 seg3 2>unreadable.err || status=$?
+  [ "$status" = 1 ] || fail "join with an unreadable frame into $target: status $status, expected 1"
+  grep -q "^VORN: cannot read unreadable1/frame000009.zst" unreadable.err \
+    || fail "join with an unreadable frame: '$(grep VORN unreadable.err)'"
+done
+[ ! -e unreadable.mp4 ] || fail "join with an unreadable frame left its video"
+grep -q "(9 of 30 frames written to unreadable/)" unreadable.err || fail "the folder's account: '$(grep VORN unreadable.err)'"
+[ "$(ls unreadable | grep -c '^frame')" = 9 ] || fail "the folder does not hold the 9 frames before"
+[ "$(find /tmp -maxdepth 1 -name "vorn-capture-*" 2>/dev/null | sort)" = "$songs_before" ] \
+  || fail "join with an unreadable frame left a temporary song"
+
 status=0
 timeout 60 "$vorn" "${data[@]}" --join x.mp4 seg0 seg1 seg2 seg3 --fps 10 2>refused.err || status=$?
 [ "$status" = 2 ] && grep -q "takes --fps from the segments' manifests" refused.err || fail "--join with --fps"
