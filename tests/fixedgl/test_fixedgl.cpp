@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ const Bound bounds[] = {
     {"blend_depth_cull_stencil", 50.0, 3},
     {"texture_formats_wrap", 50.0, 3},
 };
+
+// gtest names a case by its scene, not by the bytes of its bound.
+void PrintTo(const Bound& bound, std::ostream* out) { *out << bound.name; }
 
 class SceneTable : public testing::TestWithParam<Bound> {};
 
