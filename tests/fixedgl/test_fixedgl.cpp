@@ -233,6 +233,8 @@ const Outside outsideCases[] = {
     {"a float texture", [] {
        fixedglTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
      }, "glTexImage2D", "GL_FLOAT"},
+    {"q coordinates", [] { fixedglTexCoordPointer(4, GL_FLOAT, 0, nullptr); },
+     "glTexCoordPointer", "size 4 "},
     {"a state call inside a list", [] {
        fixedglNewList(fixedglGenLists(1), GL_COMPILE);
        fixedglEnable(GL_BLEND);
