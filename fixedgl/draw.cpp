@@ -276,8 +276,8 @@ unsigned enabledArrays() {
 void setArray(const char* call, ArrayState& array, GLint size, GLenum type, GLsizei stride,
               const void* pointer, GLint minSize, GLint maxSize) {
   if (type != GL_FLOAT) unsupported(call, "type", type);
-  if (size < minSize || size > maxSize) unsupported(call, "size", static_cast<unsigned>(size));
-  if (stride < 0) unsupported(call, "stride", static_cast<unsigned>(stride));
+  if (size < minSize || size > maxSize) unsupportedNumber(call, "size", size);
+  if (stride < 0) unsupportedNumber(call, "stride", stride);
   array.size = size;
   array.type = type;
   array.stride = stride;
@@ -502,8 +502,9 @@ void fixedglColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* 
   setArray("glColorPointer", client.color, size, type, stride, pointer, 3, 4);
 }
 void fixedglTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+  // No q coordinate: texture coordinates are projected per vertex, exact while q is 1.
   setArray("glTexCoordPointer", client.texCoord[client.clientActiveUnit], size, type, stride,
-           pointer, 2, 4);
+           pointer, 2, 3);
 }
 
 void fixedglDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {

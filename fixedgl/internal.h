@@ -35,6 +35,8 @@ constexpr GLenum constantSource = 0x8576;  // GL_CONSTANT: the default third com
 // A call or value outside the surface: fatal, naming both.
 [[noreturn]] void unsupported(const char* call, const char* what, unsigned value);
 [[noreturn]] void unsupportedCall(const char* call, const char* why);
+// The same for a number that is no enumerant (a size, a stride, an alignment).
+[[noreturn]] void unsupportedNumber(const char* call, const char* what, long value);
 const char* enumName(unsigned value);
 // The calls that may not be compiled into a display list end the program if one is open.
 void requireOutsideList(const char* call);

@@ -368,7 +368,13 @@ void setUniforms(const Program& p) {
   }
   for (int u = 0; u < unitCount; ++u) {
     if (!p.key.units[u].mode) continue;
-    glUniformMatrix4fv(p.textureMatrix[u], 1, GL_FALSE, textureTop(u).m);
+    const Matrix& texture = textureTop(u);
+    // Coordinates are divided by q per vertex (see the vertex shader): exact only while the
+    // matrix keeps q at 1, as every matrix VORN builds from scales, turns and shifts does.
+    if (texture.m[3] != 0.0f || texture.m[7] != 0.0f || texture.m[11] != 0.0f ||
+        texture.m[15] != 1.0f)
+      unsupportedCall("drawing", "with a projective texture matrix");
+    glUniformMatrix4fv(p.textureMatrix[u], 1, GL_FALSE, texture.m);
     if (p.planeS[u] >= 0) glUniform4fv(p.planeS[u], 1, state.units[u].objectPlaneS);
     if (p.planeT[u] >= 0) glUniform4fv(p.planeT[u], 1, state.units[u].objectPlaneT);
   }

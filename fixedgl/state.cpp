@@ -217,6 +217,10 @@ void unsupported(const char* call, const char* what, unsigned value) {
   vornFatalf("GLES 2 layer: %s with %s 0x%04X is not supported", call, what, value);
 }
 
+void unsupportedNumber(const char* call, const char* what, long value) {
+  vornFatalf("GLES 2 layer: %s with %s %ld is not supported", call, what, value);
+}
+
 void unsupportedCall(const char* call, const char* why) {
   vornFatalf("GLES 2 layer: %s is not supported %s", call, why);
 }
@@ -870,7 +874,7 @@ void fixedglPixelStorei(GLenum name, GLint value) {
     case GL_PACK_ALIGNMENT:
     case GL_UNPACK_ALIGNMENT:
       if (value != 1 && value != 2 && value != 4 && value != 8)
-        unsupported("glPixelStorei", "alignment", static_cast<unsigned>(value));
+        unsupportedNumber("glPixelStorei", "alignment", value);
       if (name == GL_PACK_ALIGNMENT) {
         client.packAlignment = value;
         glPixelStorei(GL_PACK_ALIGNMENT, value);
@@ -879,7 +883,7 @@ void fixedglPixelStorei(GLenum name, GLint value) {
       }
       return;
     case GL_UNPACK_ROW_LENGTH:  // WebGL 1 has no row length: uploads repack the rows instead
-      if (value < 0) unsupported("glPixelStorei(GL_UNPACK_ROW_LENGTH)", "length", static_cast<unsigned>(value));
+      if (value < 0) unsupportedNumber("glPixelStorei(GL_UNPACK_ROW_LENGTH)", "length", value);
       client.unpackRowLength = value;
       return;
     default:

@@ -173,7 +173,7 @@ void fixedglTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei
   const GLenum base = baseFormatOf("glTexImage2D", internalFormat);
   if (format != GL_RGBA && format != GL_RGB) unsupported("glTexImage2D", "format", format);
   if (type != GL_UNSIGNED_BYTE) unsupported("glTexImage2D", "type", type);
-  if (border != 0) unsupported("glTexImage2D", "border", static_cast<unsigned>(border));
+  if (border != 0) unsupportedNumber("glTexImage2D", "border", border);
   if (level < 0 || level >= maxLevels || width < 0 || height < 0)
     vornFatalf("GLES 2 layer: glTexImage2D: level %d of %dx%d is out of range", level, width,
                height);

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ const Bound bounds[] = {
     {"blend_depth_cull_stencil", 50.0, 3},
     {"texture_formats_wrap", 50.0, 3},
 };
+
+// gtest names a case by its scene, not by the bytes of its bound.
+void PrintTo(const Bound& bound, std::ostream* out) { *out << bound.name; }
 
 class SceneTable : public testing::TestWithParam<Bound> {};
 
@@ -229,6 +233,8 @@ const Outside outsideCases[] = {
     {"a float texture", [] {
        fixedglTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
      }, "glTexImage2D", "GL_FLOAT"},
+    {"q coordinates", [] { fixedglTexCoordPointer(4, GL_FLOAT, 0, nullptr); },
+     "glTexCoordPointer", "size 4 "},
     {"a state call inside a list", [] {
        fixedglNewList(fixedglGenLists(1), GL_COMPILE);
        fixedglEnable(GL_BLEND);
