@@ -918,11 +918,15 @@ void fixedglGetIntegerv(GLenum name, GLint* values) {
     case GL_GREEN_BITS:
     case GL_BLUE_BITS:
     case GL_ALPHA_BITS:
+    case GL_DEPTH_BITS:
+    case GL_STENCIL_BITS:
     case GL_MAX_TEXTURE_SIZE:
     case GL_MAX_VIEWPORT_DIMS:
     case GL_SAMPLES:
       glGetIntegerv(name, values);
       return;
+    // GLES 2 draws into the surface's one colour buffer: the back buffer, as glReadBuffer takes.
+    case GL_DRAW_BUFFER: values[0] = GL_BACK; return;
     default: unsupported("glGetIntegerv", "name", name);
   }
 }
