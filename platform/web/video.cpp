@@ -51,6 +51,10 @@ EM_JS(int, pageModeSide, (int index, int side), {
   const mode = Module.vornPage.modes[index];
   return side === 0 ? mode[0] : mode[1];
 });
+// The screen's size in CSS pixels, the nearest thing a page has to the desktop's mode.
+EM_JS(int, pageScreenSide, (int side), {
+  return side === 0 ? screen.width : screen.height;
+});
 EM_JS(void, pageShowDisplay, (int width, int height, int fullscreen, int hidden), {
   if (Module.vornPage) Module.vornPage.showDisplay(width, height, !!fullscreen, !!hidden);
 });
@@ -91,6 +95,13 @@ bool platformGetMode(int index, PlatformMode* mode) {
   mode->height = pageModeSide(index, 1);
   mode->bitsPerPixel = 32;  // WebGL's drawing buffer is 8 bits a channel with alpha
   mode->refreshRate = 60;   // the page cannot know; animation frames follow the display
+  return true;
+}
+
+bool platformDesktopMode(PlatformMode* mode) {
+  const int width = pageScreenSide(0), height = pageScreenSide(1);
+  if (width <= 0 || height <= 0) return false;
+  *mode = PlatformMode{-1, width, height, 32, 60};
   return true;
 }
 
@@ -187,6 +198,8 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
 }
 
 bool platformWindowOpen() { return context != 0; }
+// Offline frames are drawn into the WebGL canvas's own drawing buffer and read back from it.
+const char* platformOffscreenRoute() { return offscreen && context != 0 ? "webgl-canvas" : "none"; }
 
 bool platformCloseWindow() {
   if (context) {
