@@ -82,6 +82,9 @@
 #ifndef GL_DECR
 #define GL_DECR 0x1E03
 #endif
+#ifndef GL_DEPTH_BITS
+#define GL_DEPTH_BITS 0x0D56
+#endif
 #ifndef GL_DEPTH_BUFFER_BIT
 #define GL_DEPTH_BUFFER_BIT 0x00000100
 #endif
@@ -99,6 +102,9 @@
 #endif
 #ifndef GL_DOT3_RGB_ARB
 #define GL_DOT3_RGB_ARB 0x86AE
+#endif
+#ifndef GL_DRAW_BUFFER
+#define GL_DRAW_BUFFER 0x0C01
 #endif
 #ifndef GL_DST_ALPHA
 #define GL_DST_ALPHA 0x0304
@@ -325,6 +331,9 @@
 #ifndef GL_S
 #define GL_S 0x2000
 #endif
+#ifndef GL_SAMPLES
+#define GL_SAMPLES 0x80A9
+#endif
 #ifndef GL_SAMPLES_ARB
 #define GL_SAMPLES_ARB 0x80A9
 #endif
@@ -372,6 +381,9 @@
 #endif
 #ifndef GL_STACK_UNDERFLOW
 #define GL_STACK_UNDERFLOW 0x0504
+#endif
+#ifndef GL_STENCIL_BITS
+#define GL_STENCIL_BITS 0x0D57
 #endif
 #ifndef GL_STENCIL_TEST
 #define GL_STENCIL_TEST 0x0B90

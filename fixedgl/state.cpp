@@ -910,10 +910,13 @@ void fixedglGetIntegerv(GLenum name, GLint* values) {
     case GL_MAX_TEXTURE_UNITS_ARB: values[0] = unitCount; return;
     case GL_ACTIVE_TEXTURE_ARB: values[0] = GL_TEXTURE0 + state.activeUnit; return;
     case GL_CLIENT_ACTIVE_TEXTURE_ARB: values[0] = GL_TEXTURE0 + client.clientActiveUnit; return;
+    case GL_DRAW_BUFFER: values[0] = GL_BACK; return;  // the surface's only colour buffer
     case GL_RED_BITS:
     case GL_GREEN_BITS:
     case GL_BLUE_BITS:
     case GL_ALPHA_BITS:
+    case GL_DEPTH_BITS:
+    case GL_STENCIL_BITS:
     case GL_MAX_TEXTURE_SIZE:
     case GL_MAX_VIEWPORT_DIMS:
     case GL_SAMPLES:

@@ -16,6 +16,9 @@ const char platformPathSeparator = '/';
 // The page runs the program from the root of its file system, where data/ is.
 const char* platformProgramDir() { return ""; }
 
+// Standard error is the browser's console, a log of whole lines.
+bool platformStderrIsTerminal() { return false; }
+
 bool platformIsFolder(const char* path) {
   struct stat s;
   return stat(path, &s) == 0 && S_ISDIR(s.st_mode);

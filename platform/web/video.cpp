@@ -94,6 +94,13 @@ bool platformGetMode(int index, PlatformMode* mode) {
   return true;
 }
 
+// The page's own window stands for the desktop: it is the first size the page offers.
+bool platformDesktopMode(PlatformMode* mode) {
+  if (!platformGetMode(0, mode)) return false;
+  mode->index = -1;
+  return true;
+}
+
 // ---- window -------------------------------------------------------------------------------
 PlatformOpenFailure platformOpenFailure() { return openFailure; }
 
@@ -187,6 +194,9 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
 }
 
 bool platformWindowOpen() { return context != 0; }
+
+// Offline frames are drawn into the hidden canvas's own drawing buffer.
+const char* platformOffscreenRoute() { return context && offscreen ? "canvas" : "none"; }
 
 bool platformCloseWindow() {
   if (context) {
