@@ -135,6 +135,8 @@ extern ClientState client;
 // Whether the texture bound to a unit can be sampled: a texture that cannot (no level 0, or a
 // mipmap filter without every level) leaves its unit out, as desktop GL does.
 bool textureComplete(GLuint name);
+// Whether `name` filters with GL_LINEAR both ways (no mipmaps); its level-0 size if so.
+bool textureLinearSize(GLuint name, float size[2]);
 void textureSaveParameters(GLuint name, GLint saved[4]);
 void textureRestoreParameters(GLuint name, const GLint saved[4]);
 void texturesShutdown();

@@ -164,16 +164,37 @@ std::string fragmentShader(const ShaderKey& key) {
     if (!key.units[u].mode) continue;
     const std::string n = std::to_string(u);
     s += "varying vec2 v_tex" + n + ";\nuniform sampler2D u_sampler" + n + ";\n";
+    if (key.units[u].bilinearSteps) s += "uniform vec2 u_textureSize" + n + ";\n";
   }
   if (key.fog) s += "varying float v_fogDistance;\nuniform vec4 u_fogColor;\nuniform vec2 u_fogRange;\n";
   if (key.alphaFunction) s += "uniform float u_alphaReference;\n";
+  bool steps = false;
+  for (int u = 0; u < unitCount; ++u) steps = steps || (key.units[u].mode && key.units[u].bilinearSteps);
+  // Desktop GL's fixed function (Mesa's, that the frames are held to) filters 8-bit textures
+  // in 8 bits: each of the two linear steps is rounded, a tie upwards. Sampled exactly between
+  // texels, as the glow's halving passes sample, that adds half a step a sample and level after
+  // level; a GLES filter in floating point does not. Four texel fetches at texel centres and the
+  // two rounded steps here give desktop GL's values.
+  if (steps)
+    s += "vec4 stepRound(vec4 v) { return floor(v * 255.0 + 0.5 + 1.0 / 64.0) / 255.0; }\n"
+         "vec4 bilinearSteps(sampler2D sampler, vec2 coord, vec2 size) {\n"
+         "  vec2 position = coord * size - 0.5;\n"
+         "  vec2 first = floor(position);\n"
+         "  vec2 weight = position - first;\n"
+         "  vec2 c0 = (first + 0.5) / size, c1 = (first + 1.5) / size;\n"
+         "  vec4 low = stepRound(mix(texture2D(sampler, c0), texture2D(sampler, vec2(c1.x, c0.y)), weight.x));\n"
+         "  vec4 high = stepRound(mix(texture2D(sampler, vec2(c0.x, c1.y)), texture2D(sampler, c1), weight.x));\n"
+         "  return stepRound(mix(low, high, weight.y));\n}\n";
   s += std::string("void main() {\n  vec4 primary = ") + (key.constantColor ? "u_color" : "v_color") +
        ";\n  vec4 previous = primary;\n  vec4 texel;\n";
   for (int u = 0; u < unitCount; ++u) {
     const UnitKey& k = key.units[u];
     if (!k.mode) continue;
     const std::string n = std::to_string(u);
-    s += "  texel = texture2D(u_sampler" + n + ", v_tex" + n + ");\n";
+    if (k.bilinearSteps)
+      s += "  texel = bilinearSteps(u_sampler" + n + ", v_tex" + n + ", u_textureSize" + n + ");\n";
+    else
+      s += "  texel = texture2D(u_sampler" + n + ", v_tex" + n + ");\n";
     switch (k.mode) {
       case 1: s += "  previous = previous * texel;\n"; break;
       case 2: s += "  previous = texel;\n"; break;
@@ -271,6 +292,7 @@ Program build(const ShaderKey& key) {
     p.textureMatrix[u] = glGetUniformLocation(p.program, ("u_textureMatrix" + n).c_str());
     p.planeS[u] = glGetUniformLocation(p.program, ("u_planeS" + n).c_str());
     p.planeT[u] = glGetUniformLocation(p.program, ("u_planeT" + n).c_str());
+    p.textureSize[u] = glGetUniformLocation(p.program, ("u_textureSize" + n).c_str());
     GLint sampler = glGetUniformLocation(p.program, ("u_sampler" + n).c_str());
     if (sampler >= 0) glUniform1i(sampler, u);
   }
@@ -280,6 +302,15 @@ Program build(const ShaderKey& key) {
 }
 
 }  // namespace
+
+// Mesa's GLES 2 (llvmpipe) filters 8-bit textures in 8 bits as its desktop GL does; the
+// browser's WebGL (SwiftShader, and GPUs) filters in floating point, so there the layer filters
+// GL_LINEAR textures itself in desktop GL's two rounded steps (bilinearSteps in the shader).
+#if defined(__EMSCRIPTEN__)
+constexpr bool filterInSteps = true;
+#else
+constexpr bool filterInSteps = false;
+#endif
 
 ShaderKey currentKey() {
   ShaderKey key;
@@ -311,6 +342,8 @@ ShaderKey currentKey() {
     }
     k.generateS = generationCode(unit.generateS, unit.generateModeS);
     k.generateT = generationCode(unit.generateT, unit.generateModeT);
+    float size[2];
+    k.bilinearSteps = filterInSteps && textureLinearSize(unit.binding, size) ? 1 : 0;
   }
   key.fog = state.fog ? 1 : 0;
   key.constantColor = colorIsConstant ? 1 : 0;
@@ -377,6 +410,9 @@ void setUniforms(const Program& p) {
     glUniformMatrix4fv(p.textureMatrix[u], 1, GL_FALSE, texture.m);
     if (p.planeS[u] >= 0) glUniform4fv(p.planeS[u], 1, state.units[u].objectPlaneS);
     if (p.planeT[u] >= 0) glUniform4fv(p.planeT[u], 1, state.units[u].objectPlaneT);
+    float size[2];
+    if (p.textureSize[u] >= 0 && textureLinearSize(state.units[u].binding, size))
+      glUniform2f(p.textureSize[u], size[0], size[1]);
   }
   if (p.fogColor >= 0) {
     glUniform4fv(p.fogColor, 1, state.fogColor);

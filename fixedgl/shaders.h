@@ -19,6 +19,7 @@ struct UnitKey {
   uint8_t rgbFunction, alphaFunction;
   uint8_t rgbSource[3], alphaSource[3], rgbOperand[3], alphaOperand[3];
   uint8_t generateS, generateT;  // 0 off, 1 object linear, 2 eye linear, 3 sphere map
+  uint8_t bilinearSteps;         // GL_LINEAR both ways: filtered here in two rounded steps
 };
 struct ShaderKey {
   UnitKey units[unitCount];
@@ -31,7 +32,7 @@ struct ShaderKey {
 struct Program {
   GLuint program;
   GLint mvp, color, modelview, normalMatrix, fogColor, fogRange, alphaReference;
-  GLint textureMatrix[unitCount], planeS[unitCount], planeT[unitCount];
+  GLint textureMatrix[unitCount], planeS[unitCount], planeT[unitCount], textureSize[unitCount];
   ShaderKey key;
 };
 

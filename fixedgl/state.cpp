@@ -914,6 +914,7 @@ void fixedglGetIntegerv(GLenum name, GLint* values) {
     case GL_MAX_TEXTURE_UNITS_ARB: values[0] = unitCount; return;
     case GL_ACTIVE_TEXTURE_ARB: values[0] = GL_TEXTURE0 + state.activeUnit; return;
     case GL_CLIENT_ACTIVE_TEXTURE_ARB: values[0] = GL_TEXTURE0 + client.clientActiveUnit; return;
+    case GL_DRAW_BUFFER: values[0] = GL_BACK; return;  // the surface's only colour buffer
     case GL_RED_BITS:
     case GL_GREEN_BITS:
     case GL_BLUE_BITS:
@@ -925,8 +926,6 @@ void fixedglGetIntegerv(GLenum name, GLint* values) {
     case GL_SAMPLES:
       glGetIntegerv(name, values);
       return;
-    // GLES 2 draws into the surface's one colour buffer: the back buffer, as glReadBuffer takes.
-    case GL_DRAW_BUFFER: values[0] = GL_BACK; return;
     default: unsupported("glGetIntegerv", "name", name);
   }
 }

@@ -66,6 +66,14 @@ bool textureComplete(GLuint name) {
   return true;
 }
 
+bool textureLinearSize(GLuint name, float size[2]) {
+  const TextureInfo& t = info(name);
+  if (t.minFilter != GL_LINEAR || t.magFilter != GL_LINEAR) return false;
+  size[0] = static_cast<float>(t.width[0]);
+  size[1] = static_cast<float>(t.height[0]);
+  return true;
+}
+
 void textureSaveParameters(GLuint name, GLint saved[4]) {
   const TextureInfo& t = info(name);
   saved[0] = t.minFilter;

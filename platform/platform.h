@@ -23,7 +23,8 @@ bool platformVideoInit();                // video system; false with a reason in
 // program's own and needs no display server (Linux: SDL's offscreen driver, an EGL pbuffer;
 // Windows: a framebuffer object, else a WGL pbuffer). Call before platformVideoInit.
 void platformUseOffscreen();
-// Where offline frames are drawn: "egl-pbuffer", "fbo" or "pbuffer"; "none" without one.
+// Where offline frames are drawn: "egl-pbuffer", "fbo", "pbuffer" or (a page) "canvas"; "none"
+// without one.
 const char* platformOffscreenRoute();
 const char* platformError();             // the last platform failure text
 void platformSetError(const char* text); // for the platform's own files

@@ -15,7 +15,7 @@ const char platformPathSeparator = '/';
 
 // The page runs the program from the root of its file system, where data/ is.
 const char* platformProgramDir() { return ""; }
-// The page's console is a log, never a terminal: progress comes as whole lines.
+// Standard error is the browser's console, a log of whole lines.
 bool platformStderrIsTerminal() { return false; }
 
 bool platformIsFolder(const char* path) {

@@ -51,10 +51,6 @@ EM_JS(int, pageModeSide, (int index, int side), {
   const mode = Module.vornPage.modes[index];
   return side === 0 ? mode[0] : mode[1];
 });
-// The screen's size in CSS pixels, the nearest thing a page has to the desktop's mode.
-EM_JS(int, pageScreenSide, (int side), {
-  return side === 0 ? screen.width : screen.height;
-});
 EM_JS(void, pageShowDisplay, (int width, int height, int fullscreen, int hidden), {
   if (Module.vornPage) Module.vornPage.showDisplay(width, height, !!fullscreen, !!hidden);
 });
@@ -98,10 +94,10 @@ bool platformGetMode(int index, PlatformMode* mode) {
   return true;
 }
 
+// The page's own window stands for the desktop: it is the first size the page offers.
 bool platformDesktopMode(PlatformMode* mode) {
-  const int width = pageScreenSide(0), height = pageScreenSide(1);
-  if (width <= 0 || height <= 0) return false;
-  *mode = PlatformMode{-1, width, height, 32, 60};
+  if (!platformGetMode(0, mode)) return false;
+  mode->index = -1;
   return true;
 }
 
@@ -198,8 +194,9 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
 }
 
 bool platformWindowOpen() { return context != 0; }
-// Offline frames are drawn into the WebGL canvas's own drawing buffer and read back from it.
-const char* platformOffscreenRoute() { return offscreen && context != 0 ? "webgl-canvas" : "none"; }
+
+// Offline frames are drawn into the hidden canvas's own drawing buffer.
+const char* platformOffscreenRoute() { return context && offscreen ? "canvas" : "none"; }
 
 bool platformCloseWindow() {
   if (context) {
