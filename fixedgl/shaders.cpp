@@ -174,13 +174,15 @@ std::string fragmentShader(const ShaderKey& key) {
   // in 8 bits: each of the two linear steps is rounded, a tie upwards. Sampled exactly between
   // texels, as the glow's halving passes sample, that adds half a step a sample and level after
   // level; a GLES filter in floating point does not. Four texel fetches at texel centres and the
-  // two rounded steps here give desktop GL's values.
+  // two rounded steps here give desktop GL's values where a step is a tie; elsewhere rounding
+  // goes either way, and one filtered fetch is close enough (and four times cheaper).
   if (steps)
     s += "vec4 stepRound(vec4 v) { return floor(v * 255.0 + 0.5 + 1.0 / 64.0) / 255.0; }\n"
          "vec4 bilinearSteps(sampler2D sampler, vec2 coord, vec2 size) {\n"
          "  vec2 position = coord * size - 0.5;\n"
          "  vec2 first = floor(position);\n"
          "  vec2 weight = position - first;\n"
+         "  if (all(greaterThan(abs(weight - 0.5), vec2(1.0 / 256.0)))) return texture2D(sampler, coord);\n"
          "  vec2 c0 = (first + 0.5) / size, c1 = (first + 1.5) / size;\n"
          "  vec4 low = stepRound(mix(texture2D(sampler, c0), texture2D(sampler, vec2(c1.x, c0.y)), weight.x));\n"
          "  vec4 high = stepRound(mix(texture2D(sampler, vec2(c0.x, c1.y)), texture2D(sampler, c1), weight.x));\n"
