@@ -436,7 +436,8 @@ int offlineRunJobs(const OfflineRequest& request) {
   // The workers first, before this process opens a display or a song: each starts from a clean
   // process, and their precalc runs while the song is decoded here.
   startWorkers(request, aspect, fps);
-  offlineJoinSessionOpen(request.width, request.height, aspect, request.loop);
+  offlineJoinSessionOpen(request.width, request.height, aspect, request.loop, request.startSample,
+                         request.durationSamples);
   offlineFrameRange(request, fps, &captureFirst, &captureCount);
   handOutRanges();
   OfflineRequest whole = request;

@@ -78,7 +78,6 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 // The song's samples [first, first + count) as a 16-bit stereo WAV; positions past the end wrap
 // (only a looping capture reaches them).
 void writeWav(const std::string& path, int64_t first, int64_t count) {
-  const int16_t* pcm = vornSongPcm();
   const int64_t length = vornSongFrameCount();
   uint32_t dataBytes = static_cast<uint32_t>(count * 4);
   std::vector<uint8_t> header;
@@ -101,7 +100,8 @@ void writeWav(const std::string& path, int64_t first, int64_t count) {
   while (ok && done < count && length > 0) {
     int64_t at = (first + done) % length;
     int64_t run = std::min(count - done, length - at);
-    ok = std::fwrite(pcm + at * 2, 4, static_cast<size_t>(run), file) == static_cast<size_t>(run);
+    ok = std::fwrite(vornSongPcmFrames(at, run), 4, static_cast<size_t>(run), file) ==
+         static_cast<size_t>(run);
     done += run;
   }
   if (std::fclose(file) != 0) ok = false;
@@ -176,7 +176,19 @@ void openOffscreen(const OfflineRequest& request, float aspect) {
     spareTextures[i] = vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1.0f, 1.0f, 1.0f), 0);
 }
 
+// Only the stretch of song a run shows is decoded: with a margin for the grid's rounding and
+// the spectrum's window before each frame. A frame asked for outside it still comes out exact
+// (the rest of the song is decoded then), only later.
+void decodePartFor(int64_t startSample, int64_t durationSamples) {
+  constexpr int64_t margin = 2 * offlineSampleRate;
+  const int64_t end = durationSamples < 0 ? INT64_MAX / 2 : startSample + durationSamples + margin;
+  vornMusicDecodePart(std::max<int64_t>(0, startSample - margin), end);
+}
+
 void startProduction(const OfflineRequest& request) {
+  if (request.mode == offlineFrame) decodePartFor(request.frameSample, 0);
+  else if (request.mode == offlineCapture) decodePartFor(request.startSample, request.durationSamples);
+  else vornMusicDecodePart(-1, -1);  // the contact sheet and the timedemo span the song
   double started = wallSeconds();
   productionPrecalc();
   precalcSeconds = wallSeconds() - started;
@@ -693,7 +705,9 @@ void offlineCaptureSessionOpen(const OfflineRequest& request, float aspect) {
   startProduction(request);
 }
 
-void offlineJoinSessionOpen(int width, int height, float aspect, bool loop) {
+void offlineJoinSessionOpen(int width, int height, float aspect, bool loop, int64_t startSample,
+                            int64_t durationSamples) {
+  decodePartFor(startSample, durationSamples);
   OfflineRequest request;
   request.width = width;
   request.height = height;

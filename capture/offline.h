@@ -79,8 +79,10 @@ extern bool offlineCaptureSourceStops;
 void offlineCaptureSessionOpen(const OfflineRequest& request, float aspect);
 // Stops the song and closes the display of a session.
 void offlineSessionClose();
-// Offscreen display and song for a join: no precalc, nothing rendered.
-void offlineJoinSessionOpen(int width, int height, float aspect, bool loop);
+// Offscreen display and song for a join of the capture from startSample (durationSamples long;
+// -1: to the end): no precalc, nothing rendered.
+void offlineJoinSessionOpen(int width, int height, float aspect, bool loop, int64_t startSample,
+                            int64_t durationSamples);
 int offlineRunCapture(const OfflineRequest& request);
 void offlineFrameRange(const OfflineRequest& request, int fps, int64_t* first, int64_t* count);
 void offlineWritePng(const std::string& path, const uint8_t* rgb, int width, int height);

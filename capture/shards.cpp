@@ -610,7 +610,8 @@ int encodeSegments(const OfflineRequest& request) {
 int joinChecked(const std::string& out, const std::vector<std::string>& paths) {
   const Manifest m = checkSegments(paths, &joinedSegments);
   OfflineRequest request = requestOf(m, out);
-  offlineJoinSessionOpen(m.width, m.height, request.aspect, m.loop);
+  offlineJoinSessionOpen(m.width, m.height, request.aspect, m.loop, m.startSample,
+                         m.durationSamples);
   // The sound comes from this machine's song: it must be the one the frames were made from.
   const std::string data = dataDigest();
   if (data != m.data)

@@ -164,4 +164,8 @@ void vornSongSetFrame(int64_t frame) { platformAudioSetFrame(musicStream, frame)
 int64_t vornSongFrame() { return platformAudioGetFrame(musicStream); }
 int64_t vornSongFrameCount() { return platformAudioFrameCount(musicStream); }
 const int16_t* vornSongPcm() { return platformAudioPcm(musicStream); }
+const int16_t* vornSongPcmFrames(int64_t first, int64_t count) {
+  return platformAudioPcmFrames(musicStream, first, count);
+}
+void vornMusicDecodePart(int64_t first, int64_t end) { platformAudioDecodePart(first, end); }
 void vornMusicSetOffline(int offline) { platformAudioSetOffline(offline != 0); }

@@ -42,3 +42,9 @@ void vornSongSetFrame(int64_t frame);
 int64_t vornSongFrame();                 // audible frame within the song
 int64_t vornSongFrameCount();            // song length in samples (frames)
 const int16_t* vornSongPcm();            // decoded song: interleaved stereo 16-bit, 44100 Hz
+// Frames [first, first + count) of the decoded song (within it; else null).
+const int16_t* vornSongPcmFrames(int64_t first, int64_t count);
+// Offline: the next vornMusicStart (without looping) need only decode the song's frames
+// [first, end); any other frame asked for later is still exact (the rest is decoded then).
+// first < 0: the whole song.
+void vornMusicDecodePart(int64_t first, int64_t end);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,7 +22,13 @@
 #include "platform/songdecode.h"
 
 struct PlatformAudioStream {
-  std::vector<int16_t> pcm;
+  std::vector<int16_t> pcm;  // frames [pcmFirst, pcmFirst + pcm.size() / 2) of the song
+  int64_t pcmFirst = 0;
+  int64_t frameCount = 0;    // the whole song's
+  // A part's file (the caller keeps it while the stream is open): the rest of the song is
+  // decoded from it should a frame outside the part be asked for.
+  const void* file = nullptr;
+  int32_t fileLength = 0;
   AudioCursor cursor;
   PlatformAudioCallback endCallback = nullptr;
   void* endUser = nullptr;
@@ -35,6 +43,7 @@ static bool deviceOpen = false;
 static int deviceLatency = audioBufferFrames;  // frames between the fill and the ear
 static PlatformAudioStream* playing = nullptr;  // the stream on channel 0
 static bool spectrumActive = false;
+static int64_t partFirst = -1, partEnd = -1;  // the part the next offline open decodes
 static float spectrumValues[spectrumSize];
 
 float platformAudioVersion() { return platformAudioLayerVersion; }
@@ -95,15 +104,20 @@ void platformAudioClose() {
   initialized = false;
 }
 
-static PlatformAudioStream* newStream(std::vector<int16_t>* pcm, unsigned mode) {
+static PlatformAudioStream* newStream(std::vector<int16_t>* pcm, unsigned mode,
+                                      int64_t pcmFirst = 0, int64_t frameCount = -1) {
   PlatformAudioStream* stream = new (std::nothrow) PlatformAudioStream;
   if (!stream) {
     lastError = audioErrMemory;
     return nullptr;
   }
   stream->pcm.swap(*pcm);
-  audioCursorReset(&stream->cursor, stream->pcm.data(),
-                   static_cast<int64_t>(stream->pcm.size() / 2), (mode & audioModeLoop) != 0);
+  stream->pcmFirst = pcmFirst;
+  stream->frameCount =
+      frameCount >= 0 ? frameCount : static_cast<int64_t>(stream->pcm.size() / 2);
+  // A part is never played (offline only): the cursor only keeps the position.
+  audioCursorReset(&stream->cursor, pcmFirst == 0 ? stream->pcm.data() : nullptr,
+                   stream->frameCount, (mode & audioModeLoop) != 0);
   stream->cursor.offline = offlineMode;
   stream->cursor.latencyFrames = deviceLatency;
   lastError = audioErrNone;
@@ -116,12 +130,56 @@ PlatformAudioStream* platformAudioOpen(const void* data, int32_t length, unsigne
     return nullptr;
   }
   std::vector<int16_t> pcm;
-  int error = vornDecodeSong(data, length, &pcm);
+  const bool part = offlineMode && partFirst >= 0 && (mode & audioModeLoop) == 0;
+  int64_t pcmFirst = 0, frameCount = 0;
+  int error = vornDecodeSongPart(VORN_SONG_DECODER, data, length, part ? partFirst : -1,
+                                 partEnd, &pcm, &pcmFirst, &frameCount);
+  partFirst = partEnd = -1;  // for this open only
   if (error != audioErrNone) {
     lastError = error;
     return nullptr;
   }
-  return newStream(&pcm, mode);
+  PlatformAudioStream* stream = newStream(&pcm, mode, pcmFirst, frameCount);
+  if (stream && static_cast<int64_t>(stream->pcm.size() / 2) != stream->frameCount) {
+    stream->file = data;
+    stream->fileLength = length;
+  }
+  return stream;
+}
+
+void platformAudioDecodePart(int64_t first, int64_t end) {
+  partFirst = first < 0 ? -1 : first;
+  partEnd = std::max(end, partFirst);
+}
+
+// Makes sure the song's frames [first, first + count) (within the song) are decoded: a part
+// that lacks any of them gives way to the whole song, so what is asked for is always exact.
+static void needFrames(PlatformAudioStream* stream, int64_t first, int64_t count) {
+  const int64_t end = std::min(first + std::max<int64_t>(count, 0), stream->frameCount);
+  first = std::max<int64_t>(first, 0);
+  if (first >= end || !stream->file) return;
+  if (first >= stream->pcmFirst &&
+      end <= stream->pcmFirst + static_cast<int64_t>(stream->pcm.size() / 2))
+    return;
+  if (std::getenv("VORN_DEBUG_SONG_PART"))
+    std::fprintf(stderr, "vorn-song-part frames %lld..%lld outside %lld..%lld: decoding the whole song\n",
+                 static_cast<long long>(first), static_cast<long long>(end),
+                 static_cast<long long>(stream->pcmFirst),
+                 static_cast<long long>(stream->pcmFirst + static_cast<int64_t>(stream->pcm.size() / 2)));
+  std::vector<int16_t> whole;
+  int error = vornDecodeSong(stream->file, stream->fileLength, &whole);
+  if (error != audioErrNone || static_cast<int64_t>(whole.size() / 2) != stream->frameCount) {
+    // The part decoded, so the file is playable; a song that then decodes differently as a whole
+    // has no one true sample to give.
+    std::fprintf(stderr, "VORN: the song decodes to %lld frames as a whole but claims %lld\n",
+                 static_cast<long long>(whole.size() / 2),
+                 static_cast<long long>(stream->frameCount));
+    std::abort();
+  }
+  stream->pcm.swap(whole);
+  stream->pcmFirst = 0;
+  stream->file = nullptr;
+  stream->cursor.pcm = stream->pcm.data();
 }
 
 PlatformAudioStream* platformAudioOpenPcm(const int16_t* stereo, int64_t frameCount, unsigned mode) {
@@ -219,14 +277,26 @@ const float* platformAudioGetSpectrum() {
   }
   // The song is immutable while it plays: only the frame needs the lock.
   int64_t frame = platformAudioGetFrame(playing);
-  vornComputeSpectrum(playing->pcm.data(), platformAudioFrameCount(playing), frame, spectrumValues);
+  needFrames(playing, frame - spectrumFftSize, spectrumFftSize);
+  // Frames outside the decoded part are outside the song there: silence, as before its start.
+  vornComputeSpectrum(playing->pcm.data(), static_cast<int64_t>(playing->pcm.size() / 2),
+                      frame - playing->pcmFirst, spectrumValues);
   return spectrumValues;
 }
 
 int64_t platformAudioFrameCount(const PlatformAudioStream* stream) {
-  return stream ? static_cast<int64_t>(stream->pcm.size() / 2) : 0;
+  return stream ? stream->frameCount : 0;
 }
 
-const int16_t* platformAudioPcm(const PlatformAudioStream* stream) {
-  return stream ? stream->pcm.data() : nullptr;
+const int16_t* platformAudioPcm(PlatformAudioStream* stream) {
+  if (!stream) return nullptr;
+  needFrames(stream, 0, stream->frameCount);
+  return stream->pcm.data();
+}
+
+const int16_t* platformAudioPcmFrames(PlatformAudioStream* stream, int64_t first, int64_t count) {
+  if (!stream || first < 0 || count < 0 || first + count > stream->frameCount) return nullptr;
+  if (count == 0) return stream->pcm.data();
+  needFrames(stream, first, count);
+  return stream->pcm.data() + 2 * (first - stream->pcmFirst);
 }

@@ -44,7 +44,7 @@ void platformAudioClose();  // closes the output and every stream
 struct PlatformAudioStream;
 typedef signed char (*PlatformAudioCallback)(void* stream, void* buffer, int length, void* user);
 
-// Decodes the whole stream in `data` (not kept) to 16-bit stereo at 44100 Hz: mono is doubled,
+// Decodes the whole stream in `data` (not kept; offline, see platformAudioDecodePart) to 16-bit stereo at 44100 Hz: mono is doubled,
 // other rates are resampled. Null with an error code on failure.
 PlatformAudioStream* platformAudioOpen(const void* data, int32_t length, unsigned mode);
 // A stream from PCM already decoded (interleaved stereo at 44100 Hz, copied).
@@ -80,4 +80,12 @@ void platformAudioSetFrame(PlatformAudioStream* stream, int64_t frame);
 int64_t platformAudioGetFrame(PlatformAudioStream* stream);  // audible frame, within the song
 int64_t platformAudioFrameCount(const PlatformAudioStream* stream);
 // The decoded song: platformAudioFrameCount() interleaved stereo frames, valid until closed.
-const int16_t* platformAudioPcm(const PlatformAudioStream* stream);
+const int16_t* platformAudioPcm(PlatformAudioStream* stream);
+// Its frames [first, first + count) (within the song; else null), valid until closed or until
+// the next call of these two.
+const int16_t* platformAudioPcmFrames(PlatformAudioStream* stream, int64_t first, int64_t count);
+// Offline only: the next platformAudioOpen of a song that does not loop decodes just frames
+// [first, end) where the decoder can do so exactly (see vornDecodeSongPart), and keeps `data`
+// (which must then stay valid until the stream is closed) to decode the rest should a frame
+// outside be asked for. first < 0: the whole song, as always live.
+void platformAudioDecodePart(int64_t first, int64_t end);

@@ -18,7 +18,12 @@ inline int16_t toSample(float x) {
   return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
-int decode(const SongDecoderApi& api, const void* data, int32_t length, std::vector<int16_t>* pcm) {
+// Decodes the song, or only frames [first, end) of it where that can be done exactly (first <
+// 0: the whole song). *windowFirst and *songFrames say what was decoded.
+int decode(const SongDecoderApi& api, const void* data, int32_t length, std::vector<int16_t>* pcm,
+           int64_t first, int64_t end, int64_t* windowFirst, int64_t* songFrames) {
+  *windowFirst = 0;
+  *songFrames = 0;
   if (!data || length <= 0) return audioErrFileFormat;
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   void* decoder = nullptr;
@@ -34,9 +39,22 @@ int decode(const SongDecoderApi& api, const void* data, int32_t length, std::vec
   // The length in the last page's header is only a claim: a damaged one may say anything, so it
   // only sizes the first allocation, never beyond the longest song accepted.
   const int64_t limit = maxSongSeconds * rate;
-  if (error == audioErrNone && total > 0)
+  // A part: the claimed length is the song's (a complete file's last page says it exactly).
+  const bool part = error == audioErrNone && first >= 0 && api.seek && rate == audioRate &&
+                    total > 0 && total <= limit;
+  int64_t wanted = limit;  // frames to decode, at most
+  if (part) {
+    first = std::min(first, total);
+    end = std::min(std::max(end, first), total);
+    wanted = end - first;
+    if (first > 0 && !api.seek(decoder, first)) error = audioErrFileLoad;
+    *windowFirst = first;
+    *songFrames = total;
+    pcm->reserve(static_cast<size_t>(wanted) * 2);
+  } else if (error == audioErrNone && total > 0) {
     pcm->reserve(static_cast<size_t>(std::min<int64_t>(total, limit)) * 2);
-  while (error == audioErrNone) {
+  }
+  while (error == audioErrNone && !(part && static_cast<int64_t>(pcm->size() / 2) >= wanted)) {
     float** channelData = nullptr;
     int blockChannels = 0;
     long blockRate = 0;
@@ -55,6 +73,7 @@ int decode(const SongDecoderApi& api, const void* data, int32_t length, std::vec
       error = audioErrMemory;
       break;
     }
+    if (part) n = static_cast<long>(std::min<int64_t>(n, wanted - static_cast<int64_t>(pcm->size() / 2)));
     size_t at = pcm->size();
     pcm->resize(at + 2 * static_cast<size_t>(n));  // normally within the reserve
     int16_t* out = pcm->data() + at;
@@ -71,8 +90,15 @@ int decode(const SongDecoderApi& api, const void* data, int32_t length, std::vec
   // tell it is cut.
   if (error == audioErrNone && !vornOggEndsWithFinalPage(bytes, static_cast<size_t>(length)))
     error = audioErrFileLoad;
+  if (part) {
+    // A part may be empty (asked for past the end); the song is not.
+    if (error == audioErrNone && static_cast<int64_t>(pcm->size() / 2) != wanted)
+      error = audioErrFileLoad;  // the song ends before its last page says
+    return error;
+  }
   if (error == audioErrNone && pcm->empty()) error = audioErrFileLoad;
   if (error == audioErrNone && rate != audioRate) *pcm = vornResampleStereo(*pcm, rate);
+  if (error == audioErrNone) *songFrames = static_cast<int64_t>(pcm->size() / 2);
   return error;
 }
 }  // namespace
@@ -111,9 +137,16 @@ std::vector<int16_t> vornResampleStereo(const std::vector<int16_t>& in, long rat
 
 int vornDecodeSongWith(const SongDecoderApi& decoder, const void* data, int32_t length,
                        std::vector<int16_t>* stereo) {
+  int64_t windowFirst = 0, songFrames = 0;
+  return vornDecodeSongPart(decoder, data, length, -1, -1, stereo, &windowFirst, &songFrames);
+}
+
+int vornDecodeSongPart(const SongDecoderApi& decoder, const void* data, int32_t length,
+                       int64_t first, int64_t end, std::vector<int16_t>* stereo,
+                       int64_t* windowFirst, int64_t* songFrames) {
   stereo->clear();
   try {
-    int error = decode(decoder, data, length, stereo);
+    int error = decode(decoder, data, length, stereo, first, end, windowFirst, songFrames);
     if (error != audioErrNone) stereo->clear();
     return error;
   } catch (const std::bad_alloc&) {

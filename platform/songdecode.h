@@ -11,12 +11,15 @@
 // One decoder library. `open` returns an audio error code (audioErrNone when the stream opens)
 // and the layout of its first link; `read` hands out the next block of planar float samples
 // (frames, 0 at the end, or -audio error code) with the block's own layout; `close` frees it.
+// `seek` (null where the library cannot) puts the next read at a frame, giving from there the
+// very samples a read from the start gives; false if it cannot.
 struct SongDecoderApi {
   const char* name;
   int (*open)(const unsigned char* data, size_t length, void** decoder, int* channels,
               long* rate, int64_t* claimedFrames);
   long (*read)(void* decoder, float*** channelData, int* channels, long* rate);
   void (*close)(void* decoder);
+  bool (*seek)(void* decoder, int64_t frame);
 };
 
 extern const SongDecoderApi songDecoderVorbisfile;  // Linux (libvorbisfile)
@@ -33,6 +36,16 @@ int vornDecodeSongWith(const SongDecoderApi& decoder, const void* data, int32_t 
                        std::vector<int16_t>* stereo);
 // The same with this build's decoder.
 int vornDecodeSong(const void* data, int32_t length, std::vector<int16_t>* stereo);
+
+// Only the frames [first, end) of the song (clamped to it), where a part can be decoded exactly:
+// the decoder seeks, the song is at 44100 Hz and its length is known from the file. Then
+// *windowFirst is the first frame decoded and *songFrames the song's length; otherwise the whole
+// song is decoded (*windowFirst = 0, *songFrames its length). The same checks as for the whole
+// song decide what is playable, but damage outside the part may pass unseen: a part serves
+// offline rendering of a stretch of a song that has played whole before.
+int vornDecodeSongPart(const SongDecoderApi& decoder, const void* data, int32_t length,
+                       int64_t first, int64_t end, std::vector<int16_t>* stereo,
+                       int64_t* windowFirst, int64_t* songFrames);
 
 // Linear interpolation from `rate` to 44100 Hz (interleaved stereo in and out).
 std::vector<int16_t> vornResampleStereo(const std::vector<int16_t>& in, long rate);

@@ -104,4 +104,6 @@ void closeStb(void* decoder) {
 }
 }  // namespace
 
-const SongDecoderApi songDecoderStbVorbis = {"stb_vorbis", openStb, readStb, closeStb};
+// No seek: stb_vorbis finds a frame by bisecting pages, and whether the samples after it equal
+// those of a read from the start is not something it promises.
+const SongDecoderApi songDecoderStbVorbis = {"stb_vorbis", openStb, readStb, closeStb, nullptr};

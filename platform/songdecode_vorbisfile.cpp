@@ -83,7 +83,13 @@ void closeVorbisfile(void* decoder) {
   ov_clear(&m->file);
   delete m;
 }
+
+// libvorbisfile's seek decodes the block before the frame too, so the overlap that the samples
+// from there on are made of is the same as in a read from the start.
+bool seekVorbisfile(void* decoder, int64_t frame) {
+  return ov_pcm_seek(&static_cast<MemoryFile*>(decoder)->file, frame) == 0;
+}
 }  // namespace
 
 const SongDecoderApi songDecoderVorbisfile = {"libvorbisfile", openVorbisfile, readVorbisfile,
-                                              closeVorbisfile};
+                                              closeVorbisfile, seekVorbisfile};

@@ -7,6 +7,7 @@
 
 #include "music/spectrum.h"
 #include "platform/audio.h"
+#include "platform/songdecode.h"
 #include "support/testsong.h"
 
 namespace {
@@ -235,6 +236,77 @@ TEST(AudioLayer, OfflinePositionsWrapAndTheSpectrumIsAFunctionOfThePosition) {
 
   platformAudioSpectrumActive(false);
   EXPECT_EQ(platformAudioGetSpectrum()[11], 0.0f) << "no analysis, no values";
+  platformAudioCloseStream(stream);
+  platformAudioClose();
+  platformAudioSetOffline(false);
+}
+
+// Offline runs decode only the stretch of song they show: what they read of it must be the very
+// samples of the whole song, inside the stretch and (decoded late) outside it.
+TEST(AudioLayer, APartOfTheSongIsTheWholeSongsSamples) {
+  std::vector<unsigned char> song = vornTestSong();
+  const int32_t size = static_cast<int32_t>(song.size());
+  std::vector<int16_t> whole;
+  ASSERT_EQ(vornDecodeSong(song.data(), size, &whole), audioErrNone);
+  const int64_t frames = static_cast<int64_t>(whole.size() / 2);
+  ASSERT_EQ(frames, 3 * 44100);
+
+  struct Case {
+    const char* name;
+    int64_t first, end, wantFirst, wantEnd;
+  } cases[] = {
+      {"the start", 0, 1000, 0, 1000},
+      {"mid-song, not on a page", 20011, 30011, 20011, 30011},
+      {"across the end", frames - 500, frames + 9999, frames - 500, frames},
+      {"past the end", frames + 10, frames + 20, frames, frames},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> part;
+    int64_t windowFirst = -1, songFrames = -1;
+    ASSERT_EQ(vornDecodeSongPart(songDecoderVorbisfile, song.data(), size, c.first, c.end, &part,
+                                 &windowFirst, &songFrames),
+              audioErrNone)
+        << c.name;
+    EXPECT_EQ(songFrames, frames) << c.name;
+    EXPECT_EQ(windowFirst, c.wantFirst) << c.name;
+    ASSERT_EQ(static_cast<int64_t>(part.size() / 2), c.wantEnd - c.wantFirst) << c.name;
+    for (int64_t i = 0; i < c.wantEnd - c.wantFirst; ++i) {
+      ASSERT_EQ(part[2 * i], whole[2 * (c.wantFirst + i)]) << c.name << " frame " << i;
+      ASSERT_EQ(part[2 * i + 1], whole[2 * (c.wantFirst + i) + 1]) << c.name << " frame " << i;
+    }
+  }
+  // A damaged file is refused as a part as it is as a whole.
+  std::vector<unsigned char> cut(song.begin(), song.end() - 1);
+  std::vector<int16_t> part;
+  int64_t windowFirst = 0, songFrames = 0;
+  EXPECT_EQ(vornDecodeSongPart(songDecoderVorbisfile, cut.data(), size - 1, 20000, 30000, &part,
+                               &windowFirst, &songFrames),
+            audioErrFileLoad);
+
+  // The layer: a part asked for before an offline open; the spectrum and the samples read from
+  // the stream are the whole song's, inside the part and outside it.
+  platformAudioSetOffline(true);
+  ASSERT_TRUE(platformAudioInit());
+  platformAudioDecodePart(44100, 66150);
+  PlatformAudioStream* stream = platformAudioOpen(song.data(), size, 0x28130);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(platformAudioFrameCount(stream), frames);
+  ASSERT_EQ(platformAudioPlay(stream, false), 0);
+  platformAudioSpectrumActive(true);
+  for (int64_t at : {int64_t{50000}, int64_t{66150}, int64_t{100000}, int64_t{1000}}) {
+    platformAudioSetFrame(stream, at);
+    float expected[spectrumSize];
+    vornComputeSpectrum(whole.data(), frames, at, expected);
+    const float* got = platformAudioGetSpectrum();
+    for (int k = 0; k < spectrumSize; ++k) ASSERT_EQ(got[k], expected[k]) << "frame " << at;
+    const int16_t* samples = platformAudioPcmFrames(stream, at - 700, 700);
+    ASSERT_NE(samples, nullptr);
+    for (int i = 0; i < 1400; ++i) ASSERT_EQ(samples[i], whole[2 * (at - 700) + i]) << at;
+  }
+  EXPECT_EQ(platformAudioPcmFrames(stream, frames - 10, 11), nullptr) << "past the end";
+  const int16_t* all = platformAudioPcm(stream);
+  for (int64_t i = 0; i < 2 * frames; ++i) ASSERT_EQ(all[i], whole[i]) << i;
+  platformAudioSpectrumActive(false);
   platformAudioCloseStream(stream);
   platformAudioClose();
   platformAudioSetOffline(false);
