@@ -157,9 +157,10 @@ void compressFrame(const std::vector<uint8_t>& rgb, std::vector<uint8_t>* stored
   stored->resize(size);
 }
 
-// Reads a stored frame of `bytes` bytes of RGB into *rgb; false with the reason in *why.
+// Reads a stored frame of `bytes` bytes of RGB into *rgb; false with the reason in *why. With
+// a digest, the file (named `name` in it) goes into the digest as digestFile puts it there.
 bool readStoredFrame(const std::string& path, size_t bytes, std::vector<uint8_t>* rgb,
-                     std::string* why) {
+                     std::string* why, sha256_ctx* digest = nullptr, const std::string& name = "") {
   static ZSTD_DCtx* context = ZSTD_createDCtx();
   static std::vector<uint8_t> stored;
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -176,6 +177,10 @@ bool readStoredFrame(const std::string& path, size_t bytes, std::vector<uint8_t>
   if (!ok) *why = std::strerror(errno ? errno : EIO);
   std::fclose(file);
   if (!ok) return false;
+  if (digest) {
+    digestHeader(digest, name, static_cast<long long>(stored.size()));
+    sha256_update(digest, stored.size(), stored.data());
+  }
   const unsigned long long size = ZSTD_getFrameContentSize(stored.data(), stored.size());
   if (size != bytes) {
     *why = size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN
@@ -480,6 +485,7 @@ namespace {
 struct Segment {
   std::string path;
   Manifest manifest;
+  sha256_ctx read;  // the frames read so far (a join into a video checks them as it goes)
 };
 
 // The segments of a join in shard order: the capture's frame i is in shard i % N.
@@ -489,13 +495,40 @@ int joinWidth = 0, joinHeight = 0;
 // The capture's frame i, read from the segment that holds it: one frame at a time, so that a
 // join holds no more than the frame in hand whatever the capture's length. A frame that cannot
 // be read fails the join as the capture fails (no broken video, no temporary song left behind).
+// Into a video, the segments' digests are checked as their frames are read (once, not first
+// in a pass of their own): a segment that fails its digest fails the join at its last frame,
+// before the video is finished, and the video is removed.
+bool checkWhileReading = false;
+int64_t joinCount = 0;  // the capture's frames
+
+// The damage a segment's digest finds, or "" if its frames match its manifest.
+std::string damageOf(const Segment& segment) {
+  std::string digest, why;
+  if (!digestFrames(segment.path, segment.manifest, &digest, &why))
+    return "segment " + segment.path + " is damaged: " + why;
+  if (digest != segment.manifest.framesDigest)
+    return "segment " + segment.path + " is damaged: its frames do not match its manifest";
+  return "";
+}
+
 OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std::string* why) {
-  const Segment& segment = joinedSegments[static_cast<size_t>(i) % joinedSegments.size()];
-  const std::string path = segment.path + "/" + frameName(i);
+  Segment& segment = joinedSegments[static_cast<size_t>(i) % joinedSegments.size()];
+  const std::string name = frameName(i);
+  const std::string path = segment.path + "/" + name;
   std::string reason;
-  if (!readStoredFrame(path, static_cast<size_t>(joinWidth) * joinHeight * 3, rgb, &reason)) {
-    *why = "cannot read " + path + ": " + reason;
+  if (!readStoredFrame(path, static_cast<size_t>(joinWidth) * joinHeight * 3, rgb, &reason,
+                       checkWhileReading ? &segment.read : nullptr, name)) {
+    // A damaged segment is named as such, as when its digest is checked first.
+    *why = checkWhileReading ? damageOf(segment) : "";
+    if (why->empty()) *why = "cannot read " + path + ": " + reason;
     return offlineSourceFailed;
+  }
+  if (checkWhileReading && i + 1 == joinCount) {
+    for (Segment& each : joinedSegments)
+      if (finishDigest(&each.read) != each.manifest.framesDigest) {
+        *why = "segment " + each.path + " is damaged: its frames do not match its manifest";
+        return offlineSourceFailed;
+      }
   }
   return offlineSourceFrame;
 }
@@ -626,14 +659,27 @@ int joinChecked(const std::string& out, const std::vector<std::string>& paths) {
                joinedSegments.front().path.c_str(), static_cast<long long>(m.captureFirst),
                static_cast<long long>(m.captureCount), static_cast<long long>(first),
                static_cast<long long>(count));
-  for (const Segment& segment : joinedSegments) {
-    std::string digest, why;
-    if (!digestFrames(segment.path, segment.manifest, &digest, &why))
-      vornFatalf("segment %s is damaged: %s", segment.path.c_str(), why.c_str());
-    if (digest != segment.manifest.framesDigest)
-      vornFatalf("segment %s is damaged: its frames do not match its manifest",
-                 segment.path.c_str());
+  // A folder keeps whatever frames it was given, so its segments are checked whole before the
+  // first is written; a video is checked as it is encoded, every frame present first.
+  const bool toFolder = !out.empty() && out.back() == '/';
+  for (Segment& segment : joinedSegments) {
+    if (toFolder) {
+      std::string damage = damageOf(segment);
+      if (!damage.empty()) vornFatalf("%s", damage.c_str());
+      continue;
+    }
+    for (int64_t k = 0; k < segment.manifest.count; ++k) {
+      const Manifest& sm = segment.manifest;
+      std::string name = frameName(sm.first + k * sm.step - sm.captureFirst);
+      struct stat s;
+      if (stat((segment.path + "/" + name).c_str(), &s) != 0 || !S_ISREG(s.st_mode))
+        vornFatalf("segment %s is damaged: %s is missing or unreadable", segment.path.c_str(),
+                   name.c_str());
+    }
+    sha256_init(&segment.read);
   }
+  checkWhileReading = !toFolder;
+  joinCount = count;
   return encodeSegments(request);
 }
 

@@ -47,6 +47,9 @@ timeout 600 "$vorn" "${data[@]}" --join joined.mp4 seg3 seg1 seg0 seg2 2>/dev/nu
 # 3. Bad segment sets: refused with the segment named, status 1, nothing written.
 cp -r seg1 damaged1 && printf 'x' >>damaged1/frame000009.zst
 cp -r seg1 lacking1 && rm lacking1/frame000013.zst
+# A whole frame of the segment in another frame's place: it reads as a picture, and only the
+# digest tells (a video's is checked as it is encoded: found at the end, the video removed).
+cp -r seg1 swapped1 && cp seg1/frame000013.zst swapped1/frame000009.zst
 cp -r seg1 manifest1 && sed -i 's/^fps=10$/fps=1O/' manifest1/manifest
 cp -r seg1 shifted1 && sed -i 's/^frames=282+8$/frames=281+8/' shifted1/manifest
 cp -r seg1 short1 && sed -i 's/^frames=282+8$/frames=282+7/' short1/manifest
@@ -65,6 +68,7 @@ refusals=(
   "seg0 seg1 seg2 seg2 seg3|segments seg2 and seg2 are both shard 2/4"
   "seg0 damaged1 seg2 seg3|segment damaged1 is damaged: its frames do not match"
   "seg0 lacking1 seg2 seg3|segment lacking1 is damaged: frame000013.zst is missing"
+  "seg3 swapped1 seg0 seg2|segment swapped1 is damaged: its frames do not match"
   "seg0 manifest1 seg2 seg3|segment manifest1: its manifest is damaged"
   "seg0 shifted1 seg2 seg3|segment shifted1 (shard 1/4) starts at frame 281, the shard at frame 282"
   "seg0 short1 seg2 seg3|segment short1 (shard 1/4) holds 7 frames, the shard 8: frames are missing"
