@@ -1,4 +1,5 @@
-// Files, child processes and interrupts on POSIX (the Linux build's platform).
+// The program's folder, child processes and interrupts on POSIX (the Linux build's platform;
+// its files are in platform/posix/files.cpp, shared with the page).
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -13,8 +14,6 @@
 #include <string>
 
 #include "platform/platform.h"
-
-const char platformPathSeparator = '/';
 
 bool platformStderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
@@ -32,32 +31,6 @@ const char* platformProgramDir() {
     }
   }
   return dir.c_str();
-}
-
-bool platformIsFolder(const char* path) {
-  struct stat s;
-  return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
-}
-
-bool platformMakeFolder(const char* path) {
-  return mkdir(path, 0755) == 0 || errno == EEXIST;
-}
-
-bool platformTempFile(char* path, size_t size) {
-  const char* pattern = "/tmp/vorn-capture-XXXXXX";
-  if (size <= std::strlen(pattern)) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  std::snprintf(path, size, "%s", pattern);
-  int fd = mkstemp(path);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-bool platformTruncateFile(const char* path, int64_t length) {
-  return truncate(path, static_cast<off_t>(length)) == 0;
 }
 
 struct PlatformChild {

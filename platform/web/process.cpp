@@ -1,6 +1,7 @@
-// Files, child processes and interrupts in a page: the files are emscripten's in-memory file
-// system (the page writes the data files there before the program starts); there are no child
-// processes, so a capture to a video (ffmpeg) is refused with a reason.
+// The program's folder, child processes and interrupts in a page. The files are emscripten's
+// in-memory file system (the page writes the data files there before the program starts),
+// handled as on Linux (platform/posix/files.cpp); there are no child processes, so a capture to
+// a video (ffmpeg) is refused with a reason.
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,36 +12,10 @@
 
 #include "platform/platform.h"
 
-const char platformPathSeparator = '/';
-
 // The page runs the program from the root of its file system, where data/ is.
 const char* platformProgramDir() { return ""; }
 // Standard error is the browser's console, a log of whole lines.
 bool platformStderrIsTerminal() { return false; }
-
-bool platformIsFolder(const char* path) {
-  struct stat s;
-  return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
-}
-
-bool platformMakeFolder(const char* path) { return mkdir(path, 0755) == 0 || errno == EEXIST; }
-
-bool platformTempFile(char* path, size_t size) {
-  const char* pattern = "/tmp/vorn-capture-XXXXXX";
-  if (size <= std::strlen(pattern)) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  std::snprintf(path, size, "%s", pattern);
-  int fd = mkstemp(path);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-bool platformTruncateFile(const char* path, int64_t length) {
-  return truncate(path, static_cast<off_t>(length)) == 0;
-}
 
 struct PlatformChild {};
 
