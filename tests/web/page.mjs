@@ -164,6 +164,20 @@ if (selected.includes('play')) {
     return `pattern ${before.toFixed(3)} -> ${target}; the next frame reads ${after.toFixed(4)}`;
   });
   if (playing) await results.check('Pause freezes picture and clock, and resumes', async () => {
+    // Where the run has got to depends on the machine's pace, and some stretches (pattern 4, say)
+    // are made mostly of what the generator draws anew every frame, paused or not: the picture
+    // is held to standing still from pattern 7 (the pause comes a few seconds later, at the
+    // page's pace), where the scenes follow the clock; Page Up / Page Down go there.
+    for (let tries = 0; tries < 20; tries++) {
+      const at = (await clock()).song / pattern;
+      if (at >= 7 && at < 7.6) break;
+      const pressedAt = Date.now();
+      await page.keyboard.press(at < 7 ? 'PageDown' : 'PageUp');
+      await waitForLine(page, /^vorn-clock seek t=/, 30000);
+      for (let i = 0; i < 300 && !page.lines.some(l => l.at >= pressedAt && /^vorn-clock seek t=/.test(l.text)); i++)
+        await sleep(100);
+      await frames(1);
+    }
     const m0 = await shot('moving-a.png');
     await frames(2);
     const m1 = await shot('moving-b.png');
