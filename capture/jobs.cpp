@@ -433,8 +433,8 @@ int offlineRunJobs(const OfflineRequest& request) {
   // is at most a second of video and half of a worker's share of that.
   aheadLimit = std::max<int64_t>(2 * jobCount, (int64_t{256} << 20) / static_cast<int64_t>(frameBytes));
   rangeLimit = std::max<int64_t>(1, std::min<int64_t>(fps, aheadLimit / (2 * jobCount)));
-  // The workers first, before this process opens a display or a song: each starts from a clean
-  // process, and their precalc runs while the song is decoded here.
+  // The workers first, before this process opens the song: each starts from a clean process,
+  // and their precalc runs while the song is decoded here (this process opens no display).
   startWorkers(request, aspect, fps);
   offlineJoinSessionOpen(request.width, request.height, aspect, request.loop, request.startSample,
                          request.durationSamples);

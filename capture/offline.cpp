@@ -707,13 +707,18 @@ void offlineCaptureSessionOpen(const OfflineRequest& request, float aspect) {
 
 void offlineJoinSessionOpen(int width, int height, float aspect, bool loop, int64_t startSample,
                             int64_t durationSamples) {
-  decodePartFor(startSample, durationSamples);
-  OfflineRequest request;
-  request.width = width;
-  request.height = height;
-  request.loop = loop;
-  openOffscreen(request, aspect);
+  // A join and the --jobs parent only hand frames to the encoder: no display, so no GL driver
+  // to load (most of a join's start-up) and none needed on the machine that joins.
+  vornSetMessageBoxes(false);
+  windowWidth = width;
+  windowHeight = height;
+  fullscreen = 0;
+  fsaaEnabled = 0;
+  displayMode = -1;
+  displayAspect = aspect;
+  viewFraction = displayAspect / (16.0f / 9.0f);
   catchInterrupts();
+  decodePartFor(startSample, durationSamples);
   loopMusic = loop ? 1 : 0;
   vornMusicSetOffline(1);
   vornMusicStart(vornDataPath("data/lumbrix.ogg"), 130.0f, loopMusic);

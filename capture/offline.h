@@ -79,8 +79,8 @@ extern bool offlineCaptureSourceStops;
 void offlineCaptureSessionOpen(const OfflineRequest& request, float aspect);
 // Stops the song and closes the display of a session.
 void offlineSessionClose();
-// Offscreen display and song for a join of the capture from startSample (durationSamples long;
-// -1: to the end): no precalc, nothing rendered.
+// The song and the window's size for a join of the capture from startSample (durationSamples
+// long; -1: to the end): no display, no precalc, nothing rendered.
 void offlineJoinSessionOpen(int width, int height, float aspect, bool loop, int64_t startSample,
                             int64_t durationSamples);
 int offlineRunCapture(const OfflineRequest& request);
