@@ -370,13 +370,18 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
   return true;
 }
 
+// The file name of a segment's k-th frame (its place in the whole capture).
+std::string segmentFrameName(const Manifest& m, int64_t k) {
+  return frameName(m.first + k * m.step - m.captureFirst);
+}
+
 // The digest of a segment's frame files, in order; false (with the reason) if one is missing.
 bool digestFrames(const std::string& segment, const Manifest& m, std::string* digest,
                   std::string* why) {
   sha256_ctx context;
   sha256_init(&context);
   for (int64_t i = 0; i < m.count; ++i) {
-    std::string name = frameName(m.first + i * m.step - m.captureFirst);
+    std::string name = segmentFrameName(m, i);
     if (!digestFile(&context, segment + "/" + name, name)) {
       *why = name + " is missing or unreadable";
       return false;
@@ -501,13 +506,16 @@ int joinWidth = 0, joinHeight = 0;
 bool checkWhileReading = false;
 int64_t joinCount = 0;  // the capture's frames
 
+std::string damaged(const Segment& segment, const std::string& why) {
+  return "segment " + segment.path + " is damaged: " + why;
+}
+const char* const framesMismatch = "its frames do not match its manifest";
+
 // The damage a segment's digest finds, or "" if its frames match its manifest.
 std::string damageOf(const Segment& segment) {
   std::string digest, why;
-  if (!digestFrames(segment.path, segment.manifest, &digest, &why))
-    return "segment " + segment.path + " is damaged: " + why;
-  if (digest != segment.manifest.framesDigest)
-    return "segment " + segment.path + " is damaged: its frames do not match its manifest";
+  if (!digestFrames(segment.path, segment.manifest, &digest, &why)) return damaged(segment, why);
+  if (digest != segment.manifest.framesDigest) return damaged(segment, framesMismatch);
   return "";
 }
 
@@ -526,7 +534,7 @@ OfflineSourceResult frameFromSegments(int64_t i, std::vector<uint8_t>* rgb, std:
   if (checkWhileReading && i + 1 == joinCount) {
     for (Segment& each : joinedSegments)
       if (finishDigest(&each.read) != each.manifest.framesDigest) {
-        *why = "segment " + each.path + " is damaged: its frames do not match its manifest";
+        *why = damaged(each, framesMismatch);
         return offlineSourceFailed;
       }
   }
@@ -669,12 +677,10 @@ int joinChecked(const std::string& out, const std::vector<std::string>& paths) {
       continue;
     }
     for (int64_t k = 0; k < segment.manifest.count; ++k) {
-      const Manifest& sm = segment.manifest;
-      std::string name = frameName(sm.first + k * sm.step - sm.captureFirst);
+      const std::string name = segmentFrameName(segment.manifest, k);
       struct stat s;
       if (stat((segment.path + "/" + name).c_str(), &s) != 0 || !S_ISREG(s.st_mode))
-        vornFatalf("segment %s is damaged: %s is missing or unreadable", segment.path.c_str(),
-                   name.c_str());
+        vornFatalf("%s", damaged(segment, name + " is missing or unreadable").c_str());
     }
     sha256_init(&segment.read);
   }

@@ -104,6 +104,11 @@ void platformAudioClose() {
   initialized = false;
 }
 
+// Whether the stream holds the whole song (else a part, offline only).
+static bool holdsWholeSong(const PlatformAudioStream* stream) {
+  return stream->pcmFirst == 0 && static_cast<int64_t>(stream->pcm.size() / 2) == stream->frameCount;
+}
+
 static PlatformAudioStream* newStream(std::vector<int16_t>* pcm, unsigned mode,
                                       int64_t pcmFirst = 0, int64_t frameCount = -1) {
   PlatformAudioStream* stream = new (std::nothrow) PlatformAudioStream;
@@ -116,7 +121,7 @@ static PlatformAudioStream* newStream(std::vector<int16_t>* pcm, unsigned mode,
   stream->frameCount =
       frameCount >= 0 ? frameCount : static_cast<int64_t>(stream->pcm.size() / 2);
   // A part is never played (offline only): the cursor only keeps the position.
-  audioCursorReset(&stream->cursor, pcmFirst == 0 ? stream->pcm.data() : nullptr,
+  audioCursorReset(&stream->cursor, holdsWholeSong(stream) ? stream->pcm.data() : nullptr,
                    stream->frameCount, (mode & audioModeLoop) != 0);
   stream->cursor.offline = offlineMode;
   stream->cursor.latencyFrames = deviceLatency;
@@ -140,7 +145,7 @@ PlatformAudioStream* platformAudioOpen(const void* data, int32_t length, unsigne
     return nullptr;
   }
   PlatformAudioStream* stream = newStream(&pcm, mode, pcmFirst, frameCount);
-  if (stream && static_cast<int64_t>(stream->pcm.size() / 2) != stream->frameCount) {
+  if (stream && !holdsWholeSong(stream)) {
     stream->file = data;
     stream->fileLength = length;
   }
