@@ -19,6 +19,8 @@
 // context is then, and the clock, re-marked at that fill, follows the ear across the gap.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/audiocursor.h"
@@ -54,9 +56,16 @@ EM_JS(void, pageAudioClose, (), { Module.vornPage.audio.close(); });
 
 extern "C" EMSCRIPTEN_KEEPALIVE void vornWebAudioPump() {
   if (!deviceOpen || !started || lockDepth > 0) return;
-  const double lead = static_cast<double>(kLeadFrames) / audioRate;
-  // Bounded: a context that does not advance (suspended) never makes the pump spin.
-  for (int i = 0; i < 2 * kLeadFrames / audioBufferFrames && pageAudioQueued() < lead; ++i) {
+  // The count is taken once, from the queue as the pump finds it: the context's clock runs on
+  // while the buffers are made, and reading it again per buffer would queue a buffer or two
+  // beyond the lead whenever filling is slow. The layer times the ear as the lead behind the
+  // last fill, so every extra buffer would put its audible frame (and the spectrum read right
+  // after a seek, which a pause repeats every frame) that much ahead of the sound.
+  // A queue that ran dry counts as empty: the next buffer starts at the context's time.
+  const double queuedFrames = std::max(0.0, pageAudioQueued() * audioRate);
+  const int count = static_cast<int>(
+      std::ceil((static_cast<double>(kLeadFrames) - queuedFrames) / audioBufferFrames));
+  for (int i = 0; i < count; ++i) {
     deviceFill(buffer.data(), audioBufferFrames);
     pageAudioQueue(buffer.data(), audioBufferFrames);
   }

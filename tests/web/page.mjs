@@ -164,24 +164,18 @@ if (selected.includes('play')) {
     return `pattern ${before.toFixed(3)} -> ${target}; the next frame reads ${after.toFixed(4)}`;
   });
   if (playing) await results.check('Pause freezes picture and clock, and resumes', async () => {
-    // Where the run has got to depends on the machine's pace, and some stretches (pattern 4, say)
-    // are made mostly of what the generator draws anew every frame, paused or not: the picture
-    // is held to standing still from pattern 7 (the pause comes a few seconds later, at the
-    // page's pace), where the scenes follow the clock; Page Up / Page Down go there.
+    // Pattern 5 first, with Page Up / Page Down (the particle cloud: bright, and fast on the
+    // beat), so that a picture that did not stand still would show; the pause follows at once.
     for (let tries = 0; tries < 20; tries++) {
       const at = (await clock()).song / pattern;
-      if (at >= 7 && at < 7.6) break;
+      if (at >= 5 && at < 5.5) break;
       const pressedAt = Date.now();
-      await page.keyboard.press(at < 7 ? 'PageDown' : 'PageUp');
+      await page.keyboard.press(at < 5 ? 'PageDown' : 'PageUp');
       await waitForLine(page, /^vorn-clock seek t=/, 30000);
       for (let i = 0; i < 300 && !page.lines.some(l => l.at >= pressedAt && /^vorn-clock seek t=/.test(l.text)); i++)
         await sleep(100);
       await frames(1);
     }
-    const m0 = await shot('moving-a.png');
-    await frames(2);
-    const m1 = await shot('moving-b.png');
-    const moving = scaledRmse(m0, m1);
     const pressedAt = Date.now();
     await page.keyboard.press('Pause');
     await waitForLine(page, /^vorn-clock paused t=/, 30000);
@@ -189,20 +183,27 @@ if (selected.includes('play')) {
     await frames(1);
     const before = await clock();
     const p0 = await shot('paused-a.png');
-    await frames(2);
+    await frames(3);
     const p1 = await shot('paused-b.png');
     const after = await clock();
     const still = scaledRmse(p0, p1);
     assert(after.song === before.song, `paused, the clock went from ${before.song} to ${after.song}`);
-    // The grain and the particles' jitter draw fresh random numbers every frame, paused or not
-    // (as on the desktop); what follows the clock stands still.
-    assert(still < moving / 3, `paused frames two swaps apart differ by ${still} (playing: ${moving})`);
+    // Every paused frame puts the song back to the frozen moment and reads its spectrum there,
+    // so the picture stands still but for the grain, a fresh noise every frame (about 0.002 at
+    // this scale; a spectrum read a buffer off moves the whole picture's brightness, 0.03-0.07).
+    assert(still < 0.01, `paused frames three swaps apart differ by ${still}`);
     await page.screenshot({ path: path.join(out, 'paused-page.png') });
     await page.keyboard.press('Pause');
-    await frames(3);
+    // What the same measure gives on moving pictures: the frozen one against the next frames.
+    let moving = 0;
+    for (let i = 0; i < 4; i++) {
+      await frames(1);
+      moving = Math.max(moving, scaledRmse(p1, await shot(`resumed-${i}.png`)));
+    }
     const resumed = await clock();
     assert(resumed.song > after.song + 0.5, `after the second Pause the clock reads ${resumed.song} (paused at ${after.song})`);
-    return `frozen at ${after.song.toFixed(3)} s; RMSE at 80x45: paused ${still.toFixed(4)}, playing ${moving.toFixed(4)}`;
+    assert(moving > 3 * still, `resumed, the picture moved by ${moving}, paused by ${still}`);
+    return `frozen at ${after.song.toFixed(3)} s; RMSE at 80x45: paused ${still.toFixed(4)}, resumed ${moving.toFixed(4)}`;
   });
   if (playing) await results.check('Escape ends: full screen left, sound stopped, play again offered', async () => {
     await page.keyboard.press('Escape');
