@@ -130,17 +130,23 @@ int gridFps = 60;
 // a leak checker sees them as owned. (volatile: stores never read would be optimised away.)
 static Texture* volatile spareTextures[2];
 
-void openOffscreen(const OfflineRequest& request, float aspect) {
-  // No X server and no message boxes: offline runs are for machines and scripts.
-  platformUseOffscreen();
+// The window's size and view for an offline run; no message boxes: offline runs are for
+// machines and scripts.
+void setOfflineWindow(int width, int height, float aspect) {
   vornSetMessageBoxes(false);
-  windowWidth = request.width;
-  windowHeight = request.height;
+  windowWidth = width;
+  windowHeight = height;
   fullscreen = 0;
   fsaaEnabled = 0;  // a multisampled read-back would be unresolved
   displayMode = -1;
   displayAspect = aspect;
   viewFraction = displayAspect / (16.0f / 9.0f);
+}
+
+void openOffscreen(const OfflineRequest& request, float aspect) {
+  // No X server: an offscreen surface.
+  platformUseOffscreen();
+  setOfflineWindow(request.width, request.height, aspect);
   platformCloseWindow();  // a test may open one session after another
   if (!platformVideoInit()) vornFatalf("cannot start the video subsystem: %s", platformError());
   PlatformWindowDesc desc{};
@@ -709,14 +715,7 @@ void offlineJoinSessionOpen(int width, int height, float aspect, bool loop, int6
                             int64_t durationSamples) {
   // A join and the --jobs parent only hand frames to the encoder: no display, so no GL driver
   // to load (most of a join's start-up) and none needed on the machine that joins.
-  vornSetMessageBoxes(false);
-  windowWidth = width;
-  windowHeight = height;
-  fullscreen = 0;
-  fsaaEnabled = 0;
-  displayMode = -1;
-  displayAspect = aspect;
-  viewFraction = displayAspect / (16.0f / 9.0f);
+  setOfflineWindow(width, height, aspect);
   catchInterrupts();
   decodePartFor(startSample, durationSamples);
   loopMusic = loop ? 1 : 0;

@@ -137,26 +137,17 @@ if (selected.includes('play')) {
     return `song ${songSpan.toFixed(3)} s, audio context ${audioSpan.toFixed(3)} s`;
   });
   if (playing) await results.check('Page Down jumps to the next pattern', async () => {
-    const pressedAt = Date.now();
+    const pressedAt = page.lines.length;
     await page.keyboard.press('PageDown');
-    const seek = await waitForLine(page, /^vorn-clock seek t=/, 30000).then(() =>
-      page.lines.find(l => l.at >= pressedAt && /^vorn-clock seek t=/.test(l.text)));
-    assert(seek, 'no seek after Page Down');
+    const seek = await waitForLine(page, /^vorn-clock seek t=/, 30000, pressedAt);
     // The clock's last reading before the seek is where the key found the song.
-    const readings = page.lines.filter(l => /^vorn-clock ms=/.test(l.text) && page.lines.indexOf(l) < page.lines.indexOf(seek));
+    const seekAt = page.lines.indexOf(seek);
+    const readings = page.lines.slice(0, seekAt).filter(l => /^vorn-clock ms=/.test(l.text));
     const before = Number(/ t=([0-9.]+)/.exec(readings[readings.length - 1].text)[1]);
     const target = Number(/ t=([0-9.]+)/.exec(seek.text)[1]);
     assert(target === Math.floor(before) + 1, `from pattern ${before} Page Down went to ${target}`);
     // The frame after the seek reads the clock at once: it finds the song at the new pattern.
-    const next = await waitForLine(page, /^vorn-clock ms=/, 30000).then(async () => {
-      for (let i = 0; i < 300; i++) {
-        const found = page.lines.slice(page.lines.indexOf(seek) + 1).find(l => /^vorn-clock ms=/.test(l.text));
-        if (found) return found;
-        await sleep(100);
-      }
-      return null;
-    });
-    assert(next, 'no clock reading after the seek');
+    const next = await waitForLine(page, /^vorn-clock ms=/, 30000, seekAt + 1);
     const after = Number(/ t=([0-9.]+)/.exec(next.text)[1]);
     // (a seek lands on the whole millisecond below the pattern: 7 patterns read 6.99996)
     assert(after >= target - 0.001 && after < target + 0.05,
@@ -169,17 +160,14 @@ if (selected.includes('play')) {
     for (let tries = 0; tries < 20; tries++) {
       const at = (await clock()).song / pattern;
       if (at >= 5 && at < 5.5) break;
-      const pressedAt = Date.now();
+      const pressedAt = page.lines.length;
       await page.keyboard.press(at < 5 ? 'PageDown' : 'PageUp');
-      await waitForLine(page, /^vorn-clock seek t=/, 30000);
-      for (let i = 0; i < 300 && !page.lines.some(l => l.at >= pressedAt && /^vorn-clock seek t=/.test(l.text)); i++)
-        await sleep(100);
+      await waitForLine(page, /^vorn-clock seek t=/, 30000, pressedAt);
       await frames(1);
     }
-    const pressedAt = Date.now();
+    const pressedAt = page.lines.length;
     await page.keyboard.press('Pause');
-    await waitForLine(page, /^vorn-clock paused t=/, 30000);
-    assert(page.lines.some(l => l.at >= pressedAt && /^vorn-clock paused t=/.test(l.text)), 'no paused reading');
+    await waitForLine(page, /^vorn-clock paused t=/, 30000, pressedAt);
     await frames(1);
     const before = await clock();
     const p0 = await shot('paused-a.png');

@@ -65,11 +65,13 @@ export async function openPage(browser, options = {}) {
   return page;
 }
 
-// Waits for a console line matching `pattern` (a RegExp), at most `ms` milliseconds.
-export async function waitForLine(page, pattern, ms) {
+// Waits for a console line matching `pattern` (a RegExp), at most `ms` milliseconds; with
+// `from`, only among the lines from that index on (page.lines.length before a key press: the
+// line that press brings).
+export async function waitForLine(page, pattern, ms, from = 0) {
   const end = Date.now() + ms;
   for (;;) {
-    const line = page.lines.find(l => pattern.test(l.text));
+    const line = page.lines.slice(from).find(l => pattern.test(l.text));
     if (line) return line;
     if (Date.now() > end) {
       const tail = page.lines.slice(-12).map(l => `    [${l.type}] ${l.text}`).join('\n');
