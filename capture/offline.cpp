@@ -564,13 +564,39 @@ int runContactSheet(const OfflineRequest& request) {
   return 0;
 }
 
+// The timedemo's split of a frame's time: the scene pass (tunnel and its copy), the layers
+// and the glow; the rest (title, grain, swap, bookkeeping) is what remains of the run's time.
+// At every part boundary the GL is waited for, so that the time lands in the part whose work
+// was queued.
+struct TimedemoSplit {
+  double scene, layers;
+  double lastMark;
+  ProductionPart lastPart;
+};
+TimedemoSplit timedemoSplit;
+
+void timedemoMark(ProductionPart part) {
+  glFinish();
+  const double now = wallSeconds();
+  if (part != partShell) {
+    const double spent = now - timedemoSplit.lastMark;
+    if (timedemoSplit.lastPart <= partSceneCopy)
+      timedemoSplit.scene += spent;
+    else if (timedemoSplit.lastPart <= partGlow)
+      timedemoSplit.layers += spent;
+  }
+  timedemoSplit.lastMark = now;
+  timedemoSplit.lastPart = part;
+}
+
 int runTimedemo(const OfflineRequest& request) {
   const int fps = request.fps > 0 ? request.fps : 10;
   useGrid(fps);
   int64_t first = 0, count = 0;
   frameRange(request, fps, &first, &count);
-  ProductionTimings timings{};
-  productionTimings = &timings;
+  timedemoSplit = TimedemoSplit{};
+  const TimedemoSplit& timings = timedemoSplit;
+  productionPartMark = timedemoMark;
   VornProgress progress;
   vornProgressStart(&progress, "timedemo", count);
   glFinish();
@@ -583,7 +609,7 @@ int runTimedemo(const OfflineRequest& request) {
   }
   glFinish();
   double seconds = wallSeconds() - started;
-  productionTimings = nullptr;
+  productionPartMark = nullptr;
   std::printf("%lld frames, %.2f seconds: %.2f fps\n", static_cast<long long>(count), seconds,
               seconds > 0 ? count / seconds : 0.0);
   double n = count > 0 ? static_cast<double>(count) : 1.0;

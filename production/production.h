@@ -35,11 +35,24 @@ void drawTunnelScene(float sceneTime, float t, float phraseCurve, float kick);
 void drawCubeArms(float sceneTime);
 void drawParticleCloud(float sceneTime, float kick, Camera camera);
 
-// The frame-time split that --timedemo prints: seconds spent in the scene pass (tunnel and its
-// copy), in the layers and glow, and in the rest (title, grain). Null in normal play; when set,
-// productionFrame waits for the GL at each boundary so the time lands where the work was.
-struct ProductionTimings {
-  double scene, layers, rest;
-  long frames;
+// The parts of a frame, in drawing order. The timedemo splits its time by them and the fill
+// benchmark (bench/fill.cpp) its fragment counts.
+enum ProductionPart {
+  partShell,      // the frame's set-up and the sphere shell
+  partTubes,      // the corona and magflow tubes
+  partArms,       // the cube arms
+  partParticles,  // the particle cloud (nothing outside its windows)
+  partSceneCopy,  // the scene into its texture
+  partLayers,     // the picture's layers into glow level 0
+  partGlow,       // the blur chain and the chain stacked over the view
+  partOverlays,   // the title and the grain
+  partCount       // marks the end of the frame's drawing
 };
-extern ProductionTimings* productionTimings;
+extern const char* const productionPartNames[partCount];
+// Null in normal play. When set, productionFrame calls it as each part begins and with
+// partCount when the frame's drawing ends, so that an observer can wait for the GL and read a
+// clock or a counter at every boundary.
+extern void (*productionPartMark)(ProductionPart part);
+inline void productionMark(ProductionPart part) {
+  if (productionPartMark) productionPartMark(part);
+}

@@ -1,15 +1,15 @@
 // The timeline: one whole frame from the song position. Pass 1 renders the tunnel into
 // sceneTarget; pass 2 rebuilds the picture from copies of it and image layers inside glow
 // level 0; the glow stacks the chain over the letterboxed view; title and grain go on top.
-#include <chrono>
-
 #include "music/songclock.h"
 #include "engine/particles/particles.h"
 #include "platform/gl.h"
 #include "production/production.h"
 #include "production/scalars.h"
 
-ProductionTimings* productionTimings = nullptr;
+void (*productionPartMark)(ProductionPart part) = nullptr;
+const char* const productionPartNames[partCount] = {
+    "shell", "tubes", "arms", "particles", "scene copy", "layers", "glow", "title and grain"};
 
 namespace {
 
@@ -19,25 +19,10 @@ const DrawFlags additive = 1344;         // 0x540: GL_ONE, GL_ONE; no depth test
 const DrawFlags additiveClamped = 1346;  // the same with clamped coordinates
 const DrawFlags multiply = 4416;         // 0x1140: GL_ZERO, GL_SRC_COLOR
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Only --timedemo asks for the split; it waits for the GL to finish each part so that the
-// time lands where the work was queued.
-double lap(double* slot, double since) {
-  if (!productionTimings) return 0.0;
-  glFinish();
-  double t = now();
-  *slot += t - since;
-  return t;
-}
-
 }  // namespace
 
 void productionFrame() {
-  double start = productionTimings ? now() : 0.0;
+  productionMark(partShell);
   float t = vornSongTime();
   vornSpectrumUpdate();
   vornResetState();
@@ -46,8 +31,9 @@ void productionFrame() {
   const float bass = bassLevel(spectrum);
   const float pulse = beatPulse(t);
   drawTunnelScene(sceneTime(t, pulse, phrase), t, phrase, kick(pulse));
+  productionMark(partSceneCopy);
   vornCopyToTexture(sceneTarget);
-  double mark = productionTimings ? lap(&productionTimings->scene, start) : 0.0;
+  productionMark(partLayers);
 
   vornResetState();
   activeTarget = &glowChain->levels[0];
@@ -89,19 +75,17 @@ void productionFrame() {
   tintedSprite(sceneTarget, sceneU, sceneV, 1, sceneScale, sceneScale, 0, 0.5f, 0.75f, 0.5f,
                greenCopyAlpha(t), additiveClamped);
 
+  productionMark(partGlow);
   const float glowColour[4] = {0.95f, 0.95f, 0.95f, 1.0f};
   vornBlurChain(glowChain, 1, 1.0f, 2, glowColour);
   activeTarget = nullptr;
   vornDrawChain(glowChain, 1.0f, 0);
-  mark = productionTimings ? lap(&productionTimings->layers, mark) : 0.0;
+  productionMark(partOverlays);
 
   // The title and the grain sit on the finished glow: they do not glow themselves.
   if (titleWindow(t))
     vornSprite(titleImage, 0, 0, 1, static_cast<float>(1.5 - 0.1 * t),
                static_cast<float>(0.1 * t - 1.33333333), 0, titleAlpha(t), additiveClamped);
   grainOverlay();
-  if (productionTimings) {
-    lap(&productionTimings->rest, mark);
-    productionTimings->frames++;
-  }
+  productionMark(partCount);
 }

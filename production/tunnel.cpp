@@ -67,6 +67,7 @@ void drawTunnelScene(float a, float t, float c, float d) {
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glPopMatrix();
 
+  productionMark(partTubes);
   // Corona tubes: additive, not depth tested, a blue one and a slightly wider red one.
   glPushMatrix();
   glPushMatrix();
@@ -96,7 +97,9 @@ void drawTunnelScene(float a, float t, float c, float d) {
 
   // The colour is still the grey of the magflow tube (every mesh draw restores the colour it
   // found), so it tints the cubes.
+  productionMark(partArms);
   drawCubeArms(a);
+  productionMark(partParticles);
   if (particleWindow(t)) drawParticleCloud(a, d, camera);
 }
 
