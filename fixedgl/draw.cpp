@@ -59,6 +59,7 @@ struct Applied {
   GLuint stencilValueMask;
   GLenum stencilFail, stencilDepthFail, stencilDepthPass;
   GLint viewport[4];
+  GLint scissorBox[4];
   bool attributeEnabled[attributeLocations];
 };
 Applied applied;
@@ -110,6 +111,7 @@ const Program& prepare() {
   const ShaderKey key = currentKey();
   const Program& program = programFor(key);
   glUseProgram(program.program);
+  currentGlesProgram = program.program;
   setUniforms(program);
   applyRasterState();
   return program;
@@ -179,9 +181,36 @@ void uploadStream(size_t floats) {
   glBufferData(GL_ARRAY_BUFFER, floats * sizeof(float), stream.data(), GL_STREAM_DRAW);
 }
 
+// Triangles with the caller's own program: it reads the position (attribute 0) and nothing
+// else of the vertices; the rest is its uniforms and textures.
+void drawWithUserProgram(const std::vector<Vertex>& vertices) {
+  glUseProgram(state.userProgram);
+  currentGlesProgram = state.userProgram;
+  applyRasterState();
+  stream.resize(vertices.size() * 3);
+  for (size_t i = 0; i < vertices.size(); ++i)
+    std::memcpy(&stream[i * 3], vertices[i].position, 3 * sizeof(float));
+  uploadStream(stream.size());
+  glVertexAttribPointer(attributePosition, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  for (int location = 0; location < attributeLocations; ++location) {
+    const bool wanted = location == attributePosition;
+    if (applied.attributeEnabled[location] == wanted) continue;
+    if (wanted)
+      glEnableVertexAttribArray(location);
+    else
+      glDisableVertexAttribArray(location);
+    applied.attributeEnabled[location] = wanted;
+  }
+  drawTriangles(static_cast<GLsizei>(vertices.size()));
+}
+
 // Draws finished triangles (three vertices each, flat colours already resolved).
 void drawVertices(const std::vector<Vertex>& vertices) {
   if (vertices.empty()) return;
+  if (state.userProgram) {
+    drawWithUserProgram(vertices);
+    return;
+  }
   bool sameColor = true;
   for (size_t i = 1; i < vertices.size() && sameColor; ++i)
     sameColor = std::memcmp(vertices[i].color, vertices[0].color, sizeof vertices[0].color) == 0;
@@ -330,6 +359,8 @@ void recordDraw(std::vector<Vertex>&& vertices, unsigned perVertex, unsigned set
 
 }  // namespace
 
+GLuint currentGlesProgram = 0;
+
 bool compilingList() { return compiling != 0; }
 bool insideBegin() { return begun; }
 
@@ -386,6 +417,11 @@ void applyRasterState() {
     glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
     std::memcpy(applied.viewport, state.viewport, sizeof state.viewport);
   }
+  if (!applied.valid ||
+      std::memcmp(applied.scissorBox, state.scissorBox, sizeof state.scissorBox)) {
+    glScissor(state.scissorBox[0], state.scissorBox[1], state.scissorBox[2], state.scissorBox[3]);
+    std::memcpy(applied.scissorBox, state.scissorBox, sizeof state.scissorBox);
+  }
   applied.valid = true;
 }
 
@@ -401,6 +437,9 @@ bool drawInit() {
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   std::memcpy(state.viewport, viewport, sizeof viewport);
+  glGetIntegerv(GL_SCISSOR_BOX, viewport);
+  std::memcpy(state.scissorBox, viewport, sizeof viewport);
+  currentGlesProgram = 0;
   return streamBuffer != 0;
 }
 
@@ -536,6 +575,7 @@ void fixedglDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* 
     recordDraw(std::move(vertices), arrays, 0);
     return;
   }
+  if (state.userProgram) unsupportedCall("glDrawElements", "with a program of the caller's own");
   setConstantColor(client.color.enabled ? nullptr : state.color);
   const Program& program = prepare();
   int offsets[attributeLocations];
@@ -603,6 +643,7 @@ void fixedglEndList() {
 void fixedglCallList(GLuint name) {
   requireOutsideList("glCallList");
   requireOutsideBegin("glCallList");
+  if (state.userProgram) unsupportedCall("glCallList", "with a program of the caller's own");
   auto found = lists.find(name);
   if (found == lists.end()) return;  // GL ignores a list that was never defined
   static_assert(sizeof(Vertex) == 26 * sizeof(float), "Vertex is packed floats");

@@ -76,6 +76,9 @@
 #ifndef GL_COMPILE
 #define GL_COMPILE 0x1300
 #endif
+#ifndef GL_COMPILE_STATUS
+#define GL_COMPILE_STATUS 0x8B81
+#endif
 #ifndef GL_CULL_FACE
 #define GL_CULL_FACE 0x0B44
 #endif
@@ -148,6 +151,9 @@
 #ifndef GL_FOG_START
 #define GL_FOG_START 0x0B63
 #endif
+#ifndef GL_FRAGMENT_SHADER
+#define GL_FRAGMENT_SHADER 0x8B30
+#endif
 #ifndef GL_FRONT
 #define GL_FRONT 0x0404
 #endif
@@ -198,6 +204,12 @@
 #endif
 #ifndef GL_LINE_STIPPLE
 #define GL_LINE_STIPPLE 0x0B24
+#endif
+#ifndef GL_LINK_STATUS
+#define GL_LINK_STATUS 0x8B82
+#endif
+#ifndef GL_MAX_TEXTURE_IMAGE_UNITS
+#define GL_MAX_TEXTURE_IMAGE_UNITS 0x8872
 #endif
 #ifndef GL_MAX_TEXTURE_SIZE
 #define GL_MAX_TEXTURE_SIZE 0x0D33
@@ -300,6 +312,9 @@
 #endif
 #ifndef GL_PROJECTION
 #define GL_PROJECTION 0x1701
+#endif
+#ifndef GL_PROJECTION_MATRIX
+#define GL_PROJECTION_MATRIX 0x0BA7
 #endif
 #ifndef GL_QUADS
 #define GL_QUADS 0x0007
@@ -471,6 +486,12 @@
 #endif
 #ifndef GL_VERTEX_ARRAY
 #define GL_VERTEX_ARRAY 0x8074
+#endif
+#ifndef GL_VERTEX_SHADER
+#define GL_VERTEX_SHADER 0x8B31
+#endif
+#ifndef GL_VIEWPORT
+#define GL_VIEWPORT 0x0BA2
 #endif
 #ifndef GL_ZERO
 #define GL_ZERO 0

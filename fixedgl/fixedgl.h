@@ -16,6 +16,9 @@
 // platform/gl.h keeps as pointers are fixedglActiveTexture, fixedglClientActiveTexture and
 // fixedglMultiTexCoord2f.
 //
+// Beyond OpenGL 1.x, the layer passes on the few OpenGL 2.0 calls that build and use a program
+// of the caller's own (the compositor's), drawn through the same immediate mode.
+//
 // Use: make a GLES 2 context current, call fixedglInit() once, then draw. A context that goes
 // away takes the layer's GL objects with it: call fixedglShutdown() before destroying it and
 // fixedglInit() again on the next one.
@@ -143,6 +146,28 @@ void fixedglTexEnvi(GLenum target, GLenum name, GLint value);
 void fixedglTexGeni(GLenum coord, GLenum name, GLint value);
 void fixedglTexGenfv(GLenum coord, GLenum name, const GLfloat* values);
 void fixedglPixelStorei(GLenum name, GLint value);
+void fixedglScissor(GLint x, GLint y, GLsizei width, GLsizei height);
+
+// Programs of the caller's own (fixedgl/programs.cpp): glBegin / glEnd draws with the one in use,
+// which reads the position as attribute 0.
+GLuint fixedglCreateShader(GLenum type);
+void fixedglShaderSource(GLuint shader, GLsizei count, const char* const* strings,
+                         const GLint* lengths);
+void fixedglCompileShader(GLuint shader);
+void fixedglGetShaderiv(GLuint shader, GLenum name, GLint* value);
+void fixedglGetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, char* log);
+void fixedglDeleteShader(GLuint shader);
+GLuint fixedglCreateProgram();
+void fixedglAttachShader(GLuint program, GLuint shader);
+void fixedglBindAttribLocation(GLuint program, GLuint index, const char* name);
+void fixedglLinkProgram(GLuint program);
+void fixedglGetProgramiv(GLuint program, GLenum name, GLint* value);
+void fixedglGetProgramInfoLog(GLuint program, GLsizei size, GLsizei* length, char* log);
+void fixedglDeleteProgram(GLuint program);
+void fixedglUseProgram(GLuint program);
+GLint fixedglGetUniformLocation(GLuint program, const char* name);
+void fixedglUniform1i(GLint location, GLint value);
+void fixedglUniform4fv(GLint location, GLsizei count, const GLfloat* values);
 void fixedglReadBuffer(GLenum mode);
 void fixedglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                        GLenum type, GLvoid* pixels);
@@ -220,6 +245,24 @@ void fixedglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum f
 #define glTexGeni fixedglTexGeni
 #define glTexGenfv fixedglTexGenfv
 #define glPixelStorei fixedglPixelStorei
+#define glScissor fixedglScissor
+#define glCreateShader fixedglCreateShader
+#define glShaderSource fixedglShaderSource
+#define glCompileShader fixedglCompileShader
+#define glGetShaderiv fixedglGetShaderiv
+#define glGetShaderInfoLog fixedglGetShaderInfoLog
+#define glDeleteShader fixedglDeleteShader
+#define glCreateProgram fixedglCreateProgram
+#define glAttachShader fixedglAttachShader
+#define glBindAttribLocation fixedglBindAttribLocation
+#define glLinkProgram fixedglLinkProgram
+#define glGetProgramiv fixedglGetProgramiv
+#define glGetProgramInfoLog fixedglGetProgramInfoLog
+#define glDeleteProgram fixedglDeleteProgram
+#define glUseProgram fixedglUseProgram
+#define glGetUniformLocation fixedglGetUniformLocation
+#define glUniform1i fixedglUniform1i
+#define glUniform4fv fixedglUniform4fv
 #define glReadBuffer fixedglReadBuffer
 #define glReadPixels fixedglReadPixels
 #endif

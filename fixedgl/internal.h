@@ -28,7 +28,11 @@
 
 namespace fixedgl {
 
-constexpr int unitCount = 4;
+constexpr int unitCount = 4;  // fixed-function texture units
+// Units a texture can be bound to: the fixed-function four, and more for programs of the
+// caller's own (as many as GLES has, up to this many).
+constexpr int bindingUnitCount = 16;
+extern int bindableUnits;
 constexpr GLenum constantSource = 0x8576;  // GL_CONSTANT: the default third combiner source
 
 // ---- failures -----------------------------------------------------------------------------------
@@ -107,9 +111,13 @@ struct ServerState {
   float fogColor[4], fogStart, fogEnd, fogDensity;
   // hints
   GLenum perspectiveHint, fogHint;
-  // texture
+  // texture (units past unitCount only hold a binding, for the caller's programs)
   int activeUnit;
-  UnitState units[unitCount];
+  UnitState units[bindingUnitCount];
+  // scissor box
+  GLint scissorBox[4];
+  // the caller's own program (0: the generated ones)
+  GLuint userProgram;
   // transform
   GLenum matrixMode;
 };
@@ -160,6 +168,8 @@ constexpr unsigned attributeAll = attributeColor | attributeNormal | (0xFu << 2)
 
 void drawShutdown();
 bool drawInit();
+// The GLES program current now, as the layer last made it current.
+extern GLuint currentGlesProgram;
 bool compilingList();
 bool insideBegin();
 // Applies the blend, depth, cull, stencil, mask and viewport state to GLES where it differs.

@@ -12,6 +12,7 @@ namespace fixedgl {
 
 ServerState state;
 ClientState client;
+int bindableUnits = unitCount;
 
 namespace {
 
@@ -34,7 +35,10 @@ std::vector<Matrix> modelviewStack, projectionStack, textureStacks[unitCount];
 std::vector<Matrix>& currentStack() {
   switch (state.matrixMode) {
     case GL_PROJECTION: return projectionStack;
-    case GL_TEXTURE: return textureStacks[state.activeUnit];
+    case GL_TEXTURE:
+      if (state.activeUnit >= unitCount)
+        unsupportedCall("a texture matrix", "on a unit past the four fixed-function units");
+      return textureStacks[state.activeUnit];
     default: return modelviewStack;
   }
 }
@@ -54,8 +58,8 @@ void multiplyCurrent(const Matrix& factor) {
 struct SavedAttributes {
   GLbitfield mask;
   ServerState saved;
-  GLuint boundTexture[unitCount];
-  GLint textureParameters[unitCount][4];
+  GLuint boundTexture[bindingUnitCount];
+  GLint textureParameters[bindingUnitCount][4];
 };
 std::vector<SavedAttributes> attributeStack;
 struct SavedClient {
@@ -130,8 +134,9 @@ void defaultState() {
   clientStack.clear();
 }
 
-int unitIndex(const char* call, GLenum unit) {
-  if (unit < GL_TEXTURE0 || unit >= GL_TEXTURE0 + unitCount) unsupported(call, "texture unit", unit);
+int unitIndex(const char* call, GLenum unit, int units) {
+  if (unit < GL_TEXTURE0 || unit >= GL_TEXTURE0 + static_cast<GLenum>(units))
+    unsupported(call, "texture unit", unit);
   return static_cast<int>(unit - GL_TEXTURE0);
 }
 
@@ -279,6 +284,7 @@ bool fixedglInit() {
     errorText = "the context has " + std::to_string(units) + " texture units, 4 are needed";
     return false;
   }
+  bindableUnits = units < bindingUnitCount ? units : bindingUnitCount;
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   // The version comes first as GL 1.3, the surface the layer offers, so that version checks
   // see the features they expect (GL_CLAMP_TO_EDGE, multitexture).
@@ -483,6 +489,15 @@ void fixedglClear(GLbitfield mask) {
   glClear(mask);
 }
 
+void fixedglScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+  requireOutsideList("glScissor");
+  if (width < 0 || height < 0) unsupportedNumber("glScissor", "size", width < 0 ? width : height);
+  state.scissorBox[0] = x;
+  state.scissorBox[1] = y;
+  state.scissorBox[2] = width;
+  state.scissorBox[3] = height;
+}
+
 void fixedglViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   requireOutsideList("glViewport");
   state.viewport[0] = x;
@@ -639,12 +654,13 @@ void fixedgluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble center
 // ---- texture units ------------------------------------------------------------------------------------------
 void fixedglActiveTexture(GLenum unit) {
   requireOutsideList("glActiveTextureARB");
-  state.activeUnit = unitIndex("glActiveTextureARB", unit);
+  // Units past the fixed-function four take bindings for the caller's own programs.
+  state.activeUnit = unitIndex("glActiveTextureARB", unit, bindableUnits);
   glActiveTexture(GL_TEXTURE0 + state.activeUnit);
 }
 
 void fixedglClientActiveTexture(GLenum unit) {
-  client.clientActiveUnit = unitIndex("glClientActiveTextureARB", unit);
+  client.clientActiveUnit = unitIndex("glClientActiveTextureARB", unit, unitCount);
 }
 
 void fixedglTexEnvi(GLenum target, GLenum name, GLint value) {
@@ -735,7 +751,7 @@ void fixedglPushAttrib(GLbitfield mask) {
   SavedAttributes entry;
   entry.mask = mask;
   entry.saved = state;
-  for (int u = 0; u < unitCount; ++u) {
+  for (int u = 0; u < bindableUnits; ++u) {
     entry.boundTexture[u] = state.units[u].binding;
     textureSaveParameters(state.units[u].binding, entry.textureParameters[u]);
   }
@@ -767,7 +783,7 @@ void fixedglPopAttrib() {
     state.scissorTest = s.scissorTest;
     state.polygonSmooth = s.polygonSmooth;
     state.multisample = s.multisample;
-    for (int u = 0; u < unitCount; ++u) {
+    for (int u = 0; u < bindableUnits; ++u) {
       state.units[u].texture2D = s.units[u].texture2D;
       state.units[u].generateS = s.units[u].generateS;
       state.units[u].generateT = s.units[u].generateT;
@@ -832,9 +848,9 @@ void fixedglPopAttrib() {
   }
   if (m & GL_TEXTURE_BIT) {
     state.activeUnit = s.activeUnit;
-    for (int u = 0; u < unitCount; ++u) state.units[u] = s.units[u];
+    for (int u = 0; u < bindableUnits; ++u) state.units[u] = s.units[u];
     // The texture bit also holds the parameters of the textures that were bound.
-    for (int u = 0; u < unitCount; ++u)
+    for (int u = 0; u < bindableUnits; ++u)
       textureRestoreParameters(entry.boundTexture[u], entry.textureParameters[u]);
     rebindTextures();
   }
@@ -915,6 +931,8 @@ void fixedglGetIntegerv(GLenum name, GLint* values) {
     case GL_ACTIVE_TEXTURE_ARB: values[0] = GL_TEXTURE0 + state.activeUnit; return;
     case GL_CLIENT_ACTIVE_TEXTURE_ARB: values[0] = GL_TEXTURE0 + client.clientActiveUnit; return;
     case GL_DRAW_BUFFER: values[0] = GL_BACK; return;  // the surface's only colour buffer
+    case GL_MAX_TEXTURE_IMAGE_UNITS: values[0] = bindableUnits; return;
+    case GL_VIEWPORT: std::memcpy(values, state.viewport, sizeof state.viewport); return;
     case GL_RED_BITS:
     case GL_GREEN_BITS:
     case GL_BLUE_BITS:
@@ -931,6 +949,9 @@ void fixedglGetIntegerv(GLenum name, GLint* values) {
 }
 
 void fixedglGetFloatv(GLenum name, GLfloat* values) {
-  if (name != GL_MODELVIEW_MATRIX) unsupported("glGetFloatv", "name", name);
-  std::memcpy(values, modelviewStack.back().m, sizeof(float) * 16);
+  switch (name) {
+    case GL_MODELVIEW_MATRIX: std::memcpy(values, modelviewStack.back().m, sizeof(float) * 16); return;
+    case GL_PROJECTION_MATRIX: std::memcpy(values, projectionStack.back().m, sizeof(float) * 16); return;
+    default: unsupported("glGetFloatv", "name", name);
+  }
 }

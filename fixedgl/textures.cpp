@@ -99,7 +99,7 @@ void textureRestoreParameters(GLuint name, const GLint saved[4]) {
 }
 
 void rebindTextures() {
-  for (int u = 0; u < unitCount; ++u) {
+  for (int u = 0; u < bindableUnits; ++u) {
     glActiveTexture(GL_TEXTURE0 + u);
     glBindTexture(GL_TEXTURE_2D, state.units[u].binding);
   }

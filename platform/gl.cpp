@@ -26,3 +26,54 @@ bool vornFetchMultitexture() {
          vornext::glClientActiveTextureARB;
 #endif
 }
+
+#if !defined(VORN_GLES)
+namespace vornext {
+CreateShaderProc glCreateShader = nullptr;
+ShaderSourceProc glShaderSource = nullptr;
+ObjectProc glCompileShader = nullptr, glDeleteShader = nullptr, glLinkProgram = nullptr,
+           glDeleteProgram = nullptr, glUseProgram = nullptr;
+GetObjectivProc glGetShaderiv = nullptr, glGetProgramiv = nullptr;
+GetInfoLogProc glGetShaderInfoLog = nullptr, glGetProgramInfoLog = nullptr;
+CreateProgramProc glCreateProgram = nullptr;
+AttachShaderProc glAttachShader = nullptr;
+GetUniformLocationProc glGetUniformLocation = nullptr;
+Uniform1iProc glUniform1i = nullptr;
+Uniform4fvProc glUniform4fv = nullptr;
+}  // namespace vornext
+
+namespace {
+template <typename Proc>
+bool fetch(Proc* slot, const char* name) {
+  *slot = reinterpret_cast<Proc>(platformGetProc(name));
+  return *slot != nullptr;
+}
+}  // namespace
+#endif
+
+bool vornFetchShaderEntryPoints() {
+#if defined(VORN_GLES)
+  return true;  // fixedgl/ passes them to OpenGL ES 2, where they are core
+#else
+  using namespace vornext;
+  // Every one is fetched (no short cut), so that a partial set leaves no stale pointer behind.
+  bool all = true;
+  all &= fetch(&glCreateShader, "glCreateShader");
+  all &= fetch(&glShaderSource, "glShaderSource");
+  all &= fetch(&glCompileShader, "glCompileShader");
+  all &= fetch(&glDeleteShader, "glDeleteShader");
+  all &= fetch(&glGetShaderiv, "glGetShaderiv");
+  all &= fetch(&glGetShaderInfoLog, "glGetShaderInfoLog");
+  all &= fetch(&glCreateProgram, "glCreateProgram");
+  all &= fetch(&glAttachShader, "glAttachShader");
+  all &= fetch(&glLinkProgram, "glLinkProgram");
+  all &= fetch(&glGetProgramiv, "glGetProgramiv");
+  all &= fetch(&glGetProgramInfoLog, "glGetProgramInfoLog");
+  all &= fetch(&glDeleteProgram, "glDeleteProgram");
+  all &= fetch(&glUseProgram, "glUseProgram");
+  all &= fetch(&glGetUniformLocation, "glGetUniformLocation");
+  all &= fetch(&glUniform1i, "glUniform1i");
+  all &= fetch(&glUniform4fv, "glUniform4fv");
+  return all;
+#endif
+}

@@ -55,3 +55,60 @@ using vornext::glMultiTexCoord2fARB;
 
 // Fetches the three entry points through the platform layer; returns false if any is missing.
 bool vornFetchMultitexture();
+
+// The OpenGL 2.0 entry points the compositor's own shaders need (engine/render/compositor.cpp).
+// On desktop GL they are pointers fetched by vornFetchShaderEntryPoints, under GL's own names;
+// the GLES build has them from fixedgl/.
+#ifndef GL_FRAGMENT_SHADER
+#define GL_FRAGMENT_SHADER 0x8B30
+#define GL_VERTEX_SHADER 0x8B31
+#define GL_COMPILE_STATUS 0x8B81
+#define GL_LINK_STATUS 0x8B82
+#endif
+#ifndef GL_MAX_TEXTURE_IMAGE_UNITS
+#define GL_MAX_TEXTURE_IMAGE_UNITS 0x8872
+#endif
+#if !defined(VORN_GLES)
+namespace vornext {
+typedef GLuint (*CreateShaderProc)(GLenum type);
+typedef void (*ShaderSourceProc)(GLuint shader, GLsizei count, const char* const* strings,
+                                 const GLint* lengths);
+typedef void (*ObjectProc)(GLuint object);
+typedef void (*GetObjectivProc)(GLuint object, GLenum name, GLint* value);
+typedef void (*GetInfoLogProc)(GLuint object, GLsizei size, GLsizei* length, char* log);
+typedef GLuint (*CreateProgramProc)();
+typedef void (*AttachShaderProc)(GLuint program, GLuint shader);
+typedef GLint (*GetUniformLocationProc)(GLuint program, const char* name);
+typedef void (*Uniform1iProc)(GLint location, GLint value);
+typedef void (*Uniform4fvProc)(GLint location, GLsizei count, const GLfloat* values);
+extern CreateShaderProc glCreateShader;
+extern ShaderSourceProc glShaderSource;
+extern ObjectProc glCompileShader, glDeleteShader, glLinkProgram, glDeleteProgram, glUseProgram;
+extern GetObjectivProc glGetShaderiv, glGetProgramiv;
+extern GetInfoLogProc glGetShaderInfoLog, glGetProgramInfoLog;
+extern CreateProgramProc glCreateProgram;
+extern AttachShaderProc glAttachShader;
+extern GetUniformLocationProc glGetUniformLocation;
+extern Uniform1iProc glUniform1i;
+extern Uniform4fvProc glUniform4fv;
+}  // namespace vornext
+using vornext::glAttachShader;
+using vornext::glCompileShader;
+using vornext::glCreateProgram;
+using vornext::glCreateShader;
+using vornext::glDeleteProgram;
+using vornext::glDeleteShader;
+using vornext::glGetProgramInfoLog;
+using vornext::glGetProgramiv;
+using vornext::glGetShaderInfoLog;
+using vornext::glGetShaderiv;
+using vornext::glGetUniformLocation;
+using vornext::glLinkProgram;
+using vornext::glShaderSource;
+using vornext::glUniform1i;
+using vornext::glUniform4fv;
+using vornext::glUseProgram;
+#endif
+// Fetches them; false when the driver lacks any (an OpenGL 1.x driver), which then draws
+// without shaders.
+bool vornFetchShaderEntryPoints();

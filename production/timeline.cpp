@@ -3,6 +3,7 @@
 // level 0; the glow stacks the chain over the letterboxed view; title and grain go on top.
 #include "music/songclock.h"
 #include "engine/particles/particles.h"
+#include "engine/render/compositor.h"
 #include "platform/gl.h"
 #include "production/production.h"
 #include "production/scalars.h"
@@ -30,13 +31,8 @@ void productionFrame() {
   const float phrase = phraseCurve(t);
   const float bass = bassLevel(spectrum);
   const float pulse = beatPulse(t);
-  drawTunnelScene(sceneTime(t, pulse, phrase), t, phrase, kick(pulse));
-  productionMark(partSceneCopy);
-  vornCopyToTexture(sceneTarget);
-  productionMark(partLayers);
 
-  vornResetState();
-  activeTarget = &glowChain->levels[0];
+  // The picture's layers, said first: they decide which part of the scene reaches the frame.
   const float jit = jitter(t, phrase);
   // The shifted offsets are formed in double and rounded once, like every other layer value.
   const double jitD = jit;
@@ -44,48 +40,83 @@ void productionFrame() {
   const float blueU = static_cast<float>(-0.175 + 0.0175 * jitD);
   const float violetU = static_cast<float>(-0.175 + 0.0075 * jitD);
   const float magentaU = static_cast<float>(-0.175 - 0.0075 * jitD);
+  SpriteLayer layers[10];
+  int count = 0;
   // 1-3: the scene, a red copy shifted one way and a blue copy the other, following the bass.
-  tintedSprite(sceneTarget, sceneU, sceneV, 1, sceneScale, -sceneScale, 0, 1, 1, 1, bass,
-               additive);
-  tintedSprite(sceneTarget, redU, sceneV, 1, sceneScale, -sceneScale, 0, 1, 0, 0, bass,
-               additive);
-  tintedSprite(sceneTarget, blueU, sceneV, 1, sceneScale, -sceneScale, 0, 0, 0, 1, bass,
-               additive);
+  layers[count++] = vornTintedLayer(sceneTarget, sceneU, sceneV, 1, sceneScale, -sceneScale, 0,
+                                    1, 1, 1, bass, additive);
+  layers[count++] = vornTintedLayer(sceneTarget, redU, sceneV, 1, sceneScale, -sceneScale, 0, 1,
+                                    0, 0, bass, additive);
+  layers[count++] = vornTintedLayer(sceneTarget, blueU, sceneV, 1, sceneScale, -sceneScale, 0,
+                                    0, 0, 1, bass, additive);
   // 4: zoomed and spinning, red and blue swapping every two beats.
-  tintedSprite(sceneTarget, sceneU, sceneV, 1, 0.421875f, -0.421875f,
-               static_cast<float>((static_cast<double>(t) + jit) * 360.0), layer4Red(t), 0.975f,
-               layer4Blue(t), bass, additiveClamped);
+  layers[count++] = vornTintedLayer(
+      sceneTarget, sceneU, sceneV, 1, 0.421875f, -0.421875f,
+      static_cast<float>((static_cast<double>(t) + jit) * 360.0), layer4Red(t), 0.975f,
+      layer4Blue(t), bass, additiveClamped);
   // 5: multiplies everything so far by horizontal streaks (each row samples almost one column).
-  tintedSprite(sceneTarget, sceneU, sceneV, 1, 0.0005625f, -sceneScale, 0, 1, 1, 1, bass,
-               multiply);
+  layers[count++] = vornTintedLayer(sceneTarget, sceneU, sceneV, 1, 0.0005625f, -sceneScale, 0,
+                                    1, 1, 1, bass, multiply);
   // 6-7: violet copies in quadrature, fading out towards pattern 32.
-  tintedSprite(sceneTarget, violetU, sceneV, 1, sceneScale, -sceneScale, 0, 0.25f, 0.125f,
-               0.5f, layer6Alpha(t, bass), additive);
-  tintedSprite(sceneTarget, magentaU, sceneV, 1, sceneScale, -sceneScale, 0, 0.5f, 0.125f,
-               0.25f, layer7Alpha(t, bass), additive);
+  layers[count++] = vornTintedLayer(sceneTarget, violetU, sceneV, 1, sceneScale, -sceneScale, 0,
+                                    0.25f, 0.125f, 0.5f, layer6Alpha(t, bass), additive);
+  layers[count++] = vornTintedLayer(sceneTarget, magentaU, sceneV, 1, sceneScale, -sceneScale,
+                                    0, 0.5f, 0.125f, 0.25f, layer7Alpha(t, bass), additive);
   // 8: the cyan spiral; its alpha goes negative late in a window and then adds nothing.
   if (spiralWindow(t))
-    tintedSprite(spiralImage, 0, 0, 1, 0.75f, -0.75f, static_cast<float>(3240.0 * t), 0.5f, 1, 1,
-                 spiralAlpha(t), additive);
+    layers[count++] = vornTintedLayer(spiralImage, 0, 0, 1, 0.75f, -0.75f,
+                                      static_cast<float>(3240.0 * t), 0.5f, 1, 1,
+                                      spiralAlpha(t), additive);
   // 9: green-tinted slides, a new one on every beat.
   if (slideWindow(t))
-    tintedSprite(slideImages[slideIndex(t)], 0, 0, 1, 0.75f, -0.75f, 0, 0.5f, 1, 0.5f,
-                 slideAlpha(t), additive);
+    layers[count++] = vornTintedLayer(slideImages[slideIndex(t)], 0, 0, 1, 0.75f, -0.75f, 0,
+                                      0.5f, 1, 0.5f, slideAlpha(t), additive);
   // 10: a green copy the other way up, fading in over the whole song.
-  tintedSprite(sceneTarget, sceneU, sceneV, 1, sceneScale, sceneScale, 0, 0.5f, 0.75f, 0.5f,
-               greenCopyAlpha(t), additiveClamped);
+  layers[count++] = vornTintedLayer(sceneTarget, sceneU, sceneV, 1, sceneScale, sceneScale, 0,
+                                    0.5f, 0.75f, 0.5f, greenCopyAlpha(t), additiveClamped);
+
+  // The scene is drawn and copied only where the layers read it (the scissor test stays on
+  // until the next reset). Every call still happens, so the frame's state and the shared
+  // random generator move on as in a whole scene.
+  int region[4];
+  const bool regionKnown = vornLayersReadRegion(layers, count, sceneTarget, region);
+  if (regionKnown) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(region[0], region[1], region[2], region[3]);
+  }
+  drawTunnelScene(sceneTime(t, pulse, phrase), t, phrase, kick(pulse));
+  productionMark(partSceneCopy);
+  if (regionKnown)
+    vornCopyRegionToTexture(sceneTarget, region);
+  else
+    vornCopyToTexture(sceneTarget);
+  productionMark(partLayers);
+
+  vornResetState();
+  activeTarget = &glowChain->levels[0];
+  vornComposeLayers(layers, count);
 
   productionMark(partGlow);
   const float glowColour[4] = {0.95f, 0.95f, 0.95f, 1.0f};
   vornBlurChain(glowChain, 1, 1.0f, 2, glowColour);
   activeTarget = nullptr;
-  vornDrawChain(glowChain, 1.0f, 0);
-  productionMark(partOverlays);
-
   // The title and the grain sit on the finished glow: they do not glow themselves.
-  if (titleWindow(t))
-    vornSprite(titleImage, 0, 0, 1, static_cast<float>(1.5 - 0.1 * t),
-               static_cast<float>(0.1 * t - 1.33333333), 0, titleAlpha(t), additiveClamped);
-  grainOverlay();
+  SpriteLayer title;
+  const int titles = titleWindow(t) ? 1 : 0;
+  if (titles)
+    title = vornSpriteLayer(titleImage, 0, 0, 1, static_cast<float>(1.5 - 0.1 * t),
+                            static_cast<float>(0.1 * t - 1.33333333), 0, titleAlpha(t),
+                            additiveClamped);
+  const GrainPlacement grain = vornGrainPlacement();
+  if (vornComposeWithShaders()) {
+    // One pass: the glow's levels, the title and the grain.
+    vornDrawChainWithOverlays(glowChain, 1.0f, 0, &title, titles, grain);
+    productionMark(partOverlays);
+  } else {
+    vornDrawChain(glowChain, 1.0f, 0);
+    productionMark(partOverlays);
+    if (titles && vornLayerChangesPicture(title)) vornDrawSpriteLayer(title);
+    vornDrawGrain(grain);
+  }
   productionMark(partCount);
 }

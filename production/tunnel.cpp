@@ -68,23 +68,27 @@ void drawTunnelScene(float a, float t, float c, float d) {
   glPopMatrix();
 
   productionMark(partTubes);
-  // Corona tubes: additive, not depth tested, a blue one and a slightly wider red one.
-  glPushMatrix();
-  glPushMatrix();
-  placeTube(90.0f * t, 21.0f);
-  vornBindTexture(coronaImage, 0x400);
-  glColor4f(0.0f, 0.0f, tubeGlow, 1.0f);
-  tubeTextureMatrix(12.0f * t);
-  vornMeshDraw(tubeMesh, 0x580);
-  glPopMatrix();
-  glPushMatrix();
-  placeTube(135.0f * t, 23.0f);
-  vornBindTexture(coronaImage, 0x400);
-  glColor4f(tubeGlow, 0.0f, 0.0f, 1.0f);
-  tubeTextureMatrix(12.0f * t);
-  vornMeshDraw(tubeMesh, 0x580);
-  glPopMatrix();
-  glPopMatrix();
+  // Corona tubes: additive, not depth tested, a blue one and a slightly wider red one. Their
+  // glow is often too dark to add anything (and below 0 on strong beats): then they are not
+  // drawn at all.
+  if (vornAdditiveColourShows(0.0f, 0.0f, tubeGlow)) {
+    glPushMatrix();
+    glPushMatrix();
+    placeTube(90.0f * t, 21.0f);
+    vornBindTexture(coronaImage, 0x400);
+    glColor4f(0.0f, 0.0f, tubeGlow, 1.0f);
+    tubeTextureMatrix(12.0f * t);
+    vornMeshDraw(tubeMesh, 0x580);
+    glPopMatrix();
+    glPushMatrix();
+    placeTube(135.0f * t, 23.0f);
+    vornBindTexture(coronaImage, 0x400);
+    glColor4f(tubeGlow, 0.0f, 0.0f, 1.0f);
+    tubeTextureMatrix(12.0f * t);
+    vornMeshDraw(tubeMesh, 0x580);
+    glPopMatrix();
+    glPopMatrix();
+  }
 
   // Magflow tube: additive but depth tested, streaming with the scene time.
   glPushMatrix();

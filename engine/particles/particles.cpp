@@ -4,7 +4,10 @@
 // Per frame there is no heap allocation once quadIndices has grown: the sort works in fixed
 // buffers, the geometry is built in scratch memory released before each batch returns, and each
 // batch is one indexed draw from client arrays.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdlib>
 
 #include "engine/particles/particles.h"
@@ -26,12 +29,78 @@ bool spinFilled = false;
 uint32_t* quadIndices = nullptr;
 int quadIndexCount = 0;
 
+// The fewest pixels a unit length in the eye's xy plane covers at distance 1, whatever its
+// direction: the smaller singular value of the projection's xy part scaled to the viewport.
+float leastPixelsPerUnit() {
+  GLfloat projection[16];
+  GLint viewport[4];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const double halfWidth = viewport[2] * 0.5, halfHeight = viewport[3] * 0.5;
+  const double a = projection[0] * halfWidth, b = projection[4] * halfWidth;
+  const double c = projection[1] * halfHeight, d = projection[5] * halfHeight;
+  const double squares = a * a + b * b + c * c + d * d, determinant = a * d - b * c;
+  const double root = std::sqrt(std::max(0.0, squares * squares - 4.0 * determinant * determinant));
+  return static_cast<float>(std::sqrt(std::max(0.0, (squares - root) * 0.5)));
+}
+
 Vec3 normalized(float x, float y, float z) {
   Vec3 v{x, y, z};
   vornNormalize(&v);
   return v;
 }
+// Moves a quad's corners, and both units' coordinates with them, to the part [a0, a1] x
+// [b0, b1] of the quad (fractions from corner 0 towards corners 1 and 3). An empty part gives a
+// quad of no area, which draws nothing.
+void trimQuad(Vec3* q, float* uv0, float* uv1, const float reach[4]) {
+  const float a0 = reach[0], b0 = reach[1];
+  const float a1 = std::max(reach[0], reach[2]), b1 = std::max(reach[1], reach[3]);
+  const float along[4][2] = {{a0, b0}, {a1, b0}, {a1, b1}, {a0, b1}};
+  const Vec3 origin = q[0];
+  const Vec3 across{q[1].x - origin.x, q[1].y - origin.y, q[1].z - origin.z};
+  const Vec3 down{q[3].x - origin.x, q[3].y - origin.y, q[3].z - origin.z};
+  float coords[2][8];
+  std::memcpy(coords[0], uv0, sizeof coords[0]);
+  std::memcpy(coords[1], uv1, sizeof coords[1]);
+  for (int j = 0; j < 4; ++j) {
+    const float a = along[j][0], b = along[j][1];
+    q[j] = Vec3{origin.x + a * across.x + b * down.x, origin.y + a * across.y + b * down.y,
+                origin.z + a * across.z + b * down.z};
+    for (int unit = 0; unit < 2; ++unit) {
+      const float* c = coords[unit];
+      float* out = unit ? uv1 : uv0;
+      out[2 * j] = c[0] + a * (c[2] - c[0]) + b * (c[6] - c[0]);
+      out[2 * j + 1] = c[1] + a * (c[3] - c[1]) + b * (c[7] - c[1]);
+    }
+  }
+}
 }  // namespace
+
+void vornParticleReach(const ParticleBatch* batch, int cell, int nextCell, float sidePixels,
+                       float reach[4]) {
+  reach[0] = reach[1] = 0.0f;
+  reach[2] = reach[3] = 1.0f;
+  const AtlasFootprint* footprint = batch->texture ? batch->texture->footprint : nullptr;
+  if (!footprint || !(sidePixels > 0.0f)) return;
+  float joined[4] = {1.0f, 1.0f, 0.0f, 0.0f};  // empty
+  for (int c : {cell, nextCell}) {
+    // The mipmap level the quad's size selects is the nearest to log2 of its texels per pixel
+    // (here at most, seen along the axis of the screen that shrinks it most). Drivers estimate
+    // that log2 up to half a step higher (a sum of absolute derivatives for their length): the
+    // level can be one more where the fraction is at least a half.
+    const float texelsPerPixel = footprint->cellTexels[c] / sidePixels;
+    const int level =
+        texelsPerPixel > 0.5f ? static_cast<int>(std::floor(std::log2(texelsPerPixel) + 1.0f)) : 0;
+    if (level >= footprint->levels) return;  // small enough for the coarsest levels: all of it
+    const float* part = footprint->reach[c][level];
+    if (part[0] > part[2]) continue;
+    joined[0] = std::min(joined[0], part[0]);
+    joined[1] = std::min(joined[1], part[1]);
+    joined[2] = std::max(joined[2], part[2]);
+    joined[3] = std::max(joined[3], part[3]);
+  }
+  std::memcpy(reach, joined, sizeof joined);
+}
 
 bool vornSpinTablesFilled() { return spinFilled; }
 
@@ -135,6 +204,22 @@ void vornParticleGeometry(const ParticleBatch* batch, const int32_t* numbers, co
       texcoords1[8 * i + 2 * j] = blurAtlasQuads[8 * nextCell + 2 * j];
       texcoords1[8 * i + 2 * j + 1] = blurAtlasQuads[8 * nextCell + 2 * j + 1];
     }
+
+    // The quad cut down to where its cells have alpha: the rest the alpha test would discard
+    // fragment by fragment. Corners and coordinates move along the same affine map, so every
+    // pixel left samples where it did.
+    float sidePixels = 0.0f;
+    if (batch->pixelsPerUnit > 0.0f) {
+      const Vec3& axis = batch->depthAxis;
+      const float depth = -(axis.x * p.x + axis.y * p.y + axis.z * p.z + batch->depthOffset);
+      // A quad around the eye plane shows only its nearest part, magnified: as large as can be.
+      sidePixels = depth > 0.0f ? 1.4142135f * sizes[i] * batch->pixelsPerUnit / depth
+                                : std::numeric_limits<float>::max();
+    }
+    float reach[4];
+    vornParticleReach(batch, cell, nextCell, sidePixels, reach);
+    if (reach[0] > 0.0f || reach[1] > 0.0f || reach[2] < 1.0f || reach[3] < 1.0f)
+      trimQuad(q, texcoords0 + 8 * i, texcoords1 + 8 * i, reach);
   }
 
   if (quadIndexCount < 4 * n) {
@@ -187,6 +272,9 @@ ParticleBatch vornParticleSetup(const Vec3* positions, const float* sizes, const
   // Billboard axes: the first two rows of the modelview's rotation part.
   batch.right = normalized(modelview[0], modelview[4], modelview[8]);
   batch.up = normalized(modelview[1], modelview[5], modelview[9]);
+  batch.depthAxis = Vec3{modelview[2], modelview[6], modelview[10]};
+  batch.depthOffset = modelview[14];
+  batch.pixelsPerUnit = 0.0f;
 
   for (int k = 0; k < count; ++k) {
     Vec3 d{positions[k].x - camera->eye.x, positions[k].y - camera->eye.y,
@@ -219,6 +307,7 @@ void vornParticles(const Vec3* positions, const float* sizes, const Vec3* colour
   ParticleBatch batch =
       vornParticleSetup(positions, sizes, colours, count, camera, texture, focusRange, sizeScale,
                         colourScale, drawFlags, modelview, numbers, keys);
+  batch.pixelsPerUnit = leastPixelsPerUnit();
   for (int first = 0; first < count; first += batchSize) {
     int n = count - first < batchSize ? count - first : batchSize;
     vornParticleBatch(&batch, numbers + first, keys + first, n);

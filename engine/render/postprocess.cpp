@@ -7,6 +7,7 @@
 // stacks all levels additively over the view.
 #include <cmath>
 
+#include "engine/render/compositor.h"
 #include "engine/render/renderstate.h"
 #include "platform/gl.h"
 
@@ -35,6 +36,21 @@ void vornCopyToTexture(Texture* target) {
                       static_cast<GLsizei>(target->height * target->scaleT));
 }
 
+void vornCopyRegionToTexture(Texture* target, const int region[4]) {
+  if (region[2] <= 0 || region[3] <= 0) return;
+  vornBindTexture(target, 0);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, region[0], region[1], region[0], region[1], region[2],
+                      region[3]);
+}
+
+void vornBlurTapOffset(int j, int taps, float radius, const Texture* destination, float* du,
+                       float* dv) {
+  // A ring of offsets starting at +v and turning towards +u, one texel of dst per radius.
+  const float angle = static_cast<float>(2.0 * M_PI * j / taps);
+  *du = std::sin(angle) * radius / static_cast<float>(destination->width);
+  *dv = std::cos(angle) * radius / static_cast<float>(destination->height);
+}
+
 void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const float colour[4]) {
   vornCopyToTexture(&chain->levels[0]);
   vornPushAll();
@@ -42,6 +58,12 @@ void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const
     Texture* src = &chain->levels[i];
     Texture* dst = &chain->levels[i + 1];
     activeTarget = dst;
+    // The first step (two taps, the tint and the square) in one pass where the compositor has
+    // shaders; the later steps cost a sixteenth of it and stay as they are.
+    if (i == 0 && vornComposeBlurStep(src, dst, square, radius, taps, colour)) {
+      vornCopyToTexture(dst);
+      continue;
+    }
     vornOrtho();
     // Level i's picture is already in its texture; the back buffer can go.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
@@ -63,10 +85,8 @@ void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const
       glColor4f(w, w, w, w);
     }
     for (int j = 0; j < taps; ++j) {
-      // A ring of offsets starting at +v and turning towards +u, one texel of dst per radius.
-      const float angle = static_cast<float>(2.0 * M_PI * j / taps);
-      const float du = std::sin(angle) * radius / static_cast<float>(dst->width);
-      const float dv = std::cos(angle) * radius / static_cast<float>(dst->height);
+      float du, dv;
+      vornBlurTapOffset(j, taps, radius, dst, &du, &dv);
       if (j == 0) {
         glDisable(GL_BLEND);
       } else {
@@ -91,20 +111,32 @@ void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const
   vornPopAll();
 }
 
+namespace {
+// Level i of the chain over the view: level 0 opaque, the others added with weight gain.
+void drawLevel(TargetChain* chain, int i, float gain, DrawFlags flags) {
+  vornBindTexture(&chain->levels[i], flagClamp);
+  if (i == 0) {
+    vornSetDrawFlags(flags | 0x140);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  } else {
+    vornSetDrawFlags(flags | 0x540);  // additive, never culled, no depth test
+    glColor4f(gain, gain, gain, gain);
+  }
+  viewPolygon(0.0f, 0.0f, 1.0f, 1.0f);
+}
+}  // namespace
+
 void vornDrawChain(TargetChain* chain, float gain, DrawFlags flags) {
   vornPushAll();
   vornResetState();
   vornOrtho();
-  for (int i = 0; i < chain->count; ++i) {
-    vornBindTexture(&chain->levels[i], flagClamp);
-    if (i == 0) {
-      vornSetDrawFlags(flags | 0x140);
-      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    } else {
-      vornSetDrawFlags(flags | 0x540);  // additive, never culled, no depth test
-      glColor4f(gain, gain, gain, gain);
-    }
-    viewPolygon(0.0f, 0.0f, 1.0f, 1.0f);
-  }
+  for (int i = 0; i < chain->count; ++i) drawLevel(chain, i, gain, flags);
+  vornPopAll();
+}
+
+void vornDrawChainLevels(TargetChain* chain, int first, float gain, DrawFlags flags) {
+  vornPushAll();
+  vornOrtho();
+  for (int i = first; i < chain->count; ++i) drawLevel(chain, i, gain, flags);
   vornPopAll();
 }

@@ -8,6 +8,8 @@
 //   - saving and restoring the whole state around a drawing operation
 #include "engine/render/renderstate.h"
 
+#include <initializer_list>
+
 #include "platform/gl.h"
 #include "shell/shell.h"
 
@@ -44,6 +46,17 @@ constexpr DrawFlags flagAlphaBlend = 0x2000;
 // function and the colour mask are NOT restored by vornPopAll.
 constexpr GLbitfield pushAllMask = 0x6AFFB;
 }  // namespace
+
+bool vornAdditiveColourShows(float red, float green, float blue) {
+  // Texel x colour (x fog) is at most the colour, as GL limits it to 0..1; below half a step of
+  // the frame buffer's 8 bits it rounds to 0 and the sum is the destination's own value. The
+  // margin keeps a value rounded on its way through GL clear of the tie.
+  for (float component : {red, green, blue}) {
+    const float limited = component < 0.0f ? 0.0f : component > 1.0f ? 1.0f : component;
+    if (!(limited * 255.0f < 0.49f)) return true;  // a NaN counts as showing
+  }
+  return false;
+}
 
 void vornSetDrawFlags(DrawFlags f) {
   if (f & flagNoCull) {

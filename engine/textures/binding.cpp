@@ -34,7 +34,7 @@ static void objectLinear(const GLfloat* s, const GLfloat* t) {
   glTexGenfv(GL_T, GL_OBJECT_PLANE, t);
 }
 
-void vornTextureSampling(DrawFlags f) {
+void vornTextureParameters(DrawFlags f) {
   GLint minFilter;
   if (f & 0x1)
     minFilter = (f & 0x20) ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
@@ -47,7 +47,10 @@ void vornTextureSampling(DrawFlags f) {
   GLint wrap = (f & 0x2) ? static_cast<GLint>(clampWrapMode) : GL_REPEAT;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
 
+void vornTextureSampling(DrawFlags f) {
+  vornTextureParameters(f);
   // The generation bits are exclusive; the first one set in this order wins.
   if (f & 0x4) {
     generation(true);

@@ -1,4 +1,5 @@
 // Generated textures: the blur atlas, grey noise and solid colour.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,14 +29,78 @@ const float blurAtlasQuads[80] = {
 };
 
 // Steps 3-5 of the creation protocol shared by the generated textures: name, bind, upload.
-static void upload(Texture* t, uint8_t* rgba) {
+static void upload(Texture* t, uint8_t* rgba,
+                   void (*levelBuilt)(int, int, int, const uint8_t*, void*) = nullptr,
+                   void* context = nullptr) {
   glGenTextures(1, &t->id);
   glBindTexture(GL_TEXTURE_2D, t->id);
-  if (t->flags & 0x20)
+  if (t->flags & 0x20) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  rgba);
-  else
-    vornBuildMipmaps(t->width, t->height, rgba);
+    if (levelBuilt) levelBuilt(0, t->width, t->height, rgba, context);
+  } else {
+    vornBuildMipmaps(t->width, t->height, rgba, levelBuilt, context);
+  }
+}
+
+// One mipmap level of a blur atlas into its footprint: for every cell, where a sample can
+// find alpha above 0, joined with what the finer levels allow.
+static void recordFootprint(int level, int w, int h, const uint8_t* rgba, void* context) {
+  AtlasFootprint* footprint = static_cast<AtlasFootprint*>(context);
+  if (level >= AtlasFootprint::maxLevels) return;
+  footprint->levels = level + 1;
+  for (int c = 0; c < AtlasFootprint::cells; ++c) {
+    const float* corners = blurAtlasQuads + 8 * c;
+    const float x0 = corners[0] * w, x1 = corners[4] * w, y0 = corners[1] * h, y1 = corners[5] * h;
+    if (level == 0) footprint->cellTexels[c] = x1 - x0;
+    float* reach = footprint->reach[c][level];
+    if (x1 - x0 < 4.0f || y1 - y0 < 4.0f) {
+      // A cell of a few texels: its filtering mixes in its neighbours everywhere.
+      reach[0] = reach[1] = 0.0f;
+      reach[2] = reach[3] = 1.0f;
+    } else {
+      // Non-zero texels of the cell and of the row of texels around it (which linear
+      // filtering reads at the cell's edges).
+      const int left = std::max(0, static_cast<int>(x0) - 1), right = std::min(w, static_cast<int>(x1) + 1);
+      const int top = std::max(0, static_cast<int>(y0) - 1), bottom = std::min(h, static_cast<int>(y1) + 1);
+      int first[2] = {w, h}, last[2] = {-1, -1};
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+          if (rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] != 0) {
+            first[0] = std::min(first[0], x);
+            last[0] = std::max(last[0], x);
+            first[1] = std::min(first[1], y);
+            last[1] = std::max(last[1], y);
+          }
+      if (last[0] < 0) {
+        reach[0] = reach[1] = 1.0f;
+        reach[2] = reach[3] = 0.0f;
+      } else {
+        // Linear filtering finds texel i's alpha at positions within one texel of its centre,
+        // i + 0.5: between i - 0.5 and i + 1.5. Half a texel more keeps clear of the edges.
+        auto fraction = [](float texel, float from, float to) {
+          return std::min(1.0f, std::max(0.0f, (texel - from) / (to - from)));
+        };
+        reach[0] = fraction(first[0] - 1.0f, x0, x1);
+        reach[1] = fraction(first[1] - 1.0f, y0, y1);
+        reach[2] = fraction(last[0] + 2.0f, x0, x1);
+        reach[3] = fraction(last[1] + 2.0f, y0, y1);
+      }
+    }
+    if (level > 0) {
+      const float* finer = footprint->reach[c][level - 1];
+      if (finer[0] <= finer[2]) {
+        if (reach[0] > reach[2]) {
+          std::memcpy(reach, finer, sizeof(float) * 4);
+        } else {
+          reach[0] = std::min(reach[0], finer[0]);
+          reach[1] = std::min(reach[1], finer[1]);
+          reach[2] = std::max(reach[2], finer[2]);
+          reach[3] = std::max(reach[3], finer[3]);
+        }
+      }
+    }
+  }
 }
 
 static bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -107,7 +172,10 @@ Texture* vornBlurAtlas(const char* colourPath, const char* alphaPath, float blur
   t->height = H;
   t->scaleS = t->scaleT = t->scaleR = 0.5f;  // 0..1 through vornBindTexture shows cell 0
   t->flags = flags;
-  upload(t, atlas);
+  // Kept with the texture for its life, as the texture itself.
+  AtlasFootprint* footprint = static_cast<AtlasFootprint*>(std::calloc(1, sizeof(AtlasFootprint)));
+  upload(t, atlas, recordFootprint, footprint);
+  t->footprint = footprint;
 
   std::free(alpha);
   std::free(colour);

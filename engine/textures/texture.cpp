@@ -104,7 +104,8 @@ uint64_t vornMipmapScratchBytes(int width, int height) {
   return aligned16(w * h * 4) + aligned16((w + 16) * (h + 16) * 4) + aligned16((w + 16) * 4);
 }
 
-void vornBuildMipmaps(int w, int h, uint8_t* buffer) {
+void vornBuildMipmaps(int w, int h, uint8_t* buffer,
+                      void (*levelBuilt)(int, int, int, const uint8_t*, void*), void* context) {
   void* mark = tempmalloc(0);
   float weights[16];
   vornMipmapKernel(weights);
@@ -117,6 +118,7 @@ void vornBuildMipmaps(int w, int h, uint8_t* buffer) {
   float* row = static_cast<float*>(tempmalloc(static_cast<uint32_t>((sw + 16) * 4)));
 
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+  if (levelBuilt) levelBuilt(0, w, h, buffer, context);
   for (int level = 1;; ++level) {
     int w2 = w > 1 ? w / 2 : w;
     int h2 = h > 1 ? h / 2 : h;
@@ -156,6 +158,7 @@ void vornBuildMipmaps(int w, int h, uint8_t* buffer) {
       }
     }
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w2, h2, 0, GL_RGBA, GL_UNSIGNED_BYTE, buffer);
+    if (levelBuilt) levelBuilt(level, w2, h2, buffer, context);
     w = w2;
     h = h2;
     if (w <= 1 && h <= 1) break;

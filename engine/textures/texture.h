@@ -9,6 +9,8 @@
 // coordinate generation, mipmaps) and render-state bits (engine/render/renderstate.h).
 typedef uint32_t DrawFlags;
 
+struct AtlasFootprint;
+
 struct Texture {
   unsigned id;                   // GL texture name
   float scaleS, scaleT, scaleR;  // loaded into the texture matrix when bound on its own
@@ -16,6 +18,20 @@ struct Texture {
   DrawFlags flags;               // the texture's own bits, ORed into the caller's at bind time
   // A render target: scaleS x scaleT is then the share of the texture its picture fills.
   bool renderTarget;
+  // A blur atlas: where its cells can be seen at all (null for other textures).
+  const AtlasFootprint* footprint;
+};
+
+// Where a blur atlas's cells have alpha above 0, so that a particle's quad can leave out what
+// the alpha test would discard anyway. reach[c][L] holds the part of cell c (fractions of the
+// cell from its corner 0: a0 and a1 across towards corner 1, b0 and b1 down towards corner 3)
+// outside which no sample of mipmap levels 0 to L has alpha above 0, linear filtering and the
+// neighbouring cells included; an empty part has a0 > a1.
+struct AtlasFootprint {
+  static constexpr int cells = 10, maxLevels = 16;
+  int levels;                // mipmap levels described (level 0 onwards)
+  float cellTexels[cells];   // each cell's side at level 0, in texels
+  float reach[cells][maxLevels][4];
 };
 
 struct TargetChain {
@@ -27,7 +43,11 @@ constexpr DrawFlags textureFlagMask = 0x08000020u;
 
 // ---- records and creation --------------------------------------------------------------
 unsigned vornTargetFormat();  // GL_RGBA8 with 32 frame-buffer bits, else GL_RGB8
-void vornBuildMipmaps(int width, int height, uint8_t* rgba);  // into the bound texture
+// Into the bound texture. levelBuilt, when given, sees every level as it is uploaded.
+void vornBuildMipmaps(int width, int height, uint8_t* rgba,
+                      void (*levelBuilt)(int level, int width, int height, const uint8_t* rgba,
+                                         void* context) = nullptr,
+                      void* context = nullptr);
 // renderTexWidth x renderTexHeight for the picture (windowWidth x windowHeight x viewFraction):
 // each side the next power of two. A picture the driver's texture or viewport limits cannot hold
 // is a fatal error naming the size and the limit.
@@ -46,6 +66,9 @@ void vornAddScaledRow(float* acc, const float* source, int n, float weight);
 
 // ---- sampling and units ----------------------------------------------------------------
 void vornTextureSampling(DrawFlags flags);
+// Only the bound texture's filters and wrapping from the flags (no coordinate generation, which
+// belongs to a fixed-function unit): what a shader's sampler needs.
+void vornTextureParameters(DrawFlags flags);
 void vornBindTexture(const Texture* texture, DrawFlags flags);
 void vornBindCrossfade(const Texture* texture, DrawFlags flags);
 void vornBindTextureBlend(const Texture* a, DrawFlags flagsA, const Texture* b, DrawFlags flagsB,

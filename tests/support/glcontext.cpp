@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/compositor.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/errors.h"
@@ -22,6 +23,7 @@ void vornTestGLContext(int width, int height) {
   PlatformWindowDesc desc{"VORN test", width, height, false, 0, 24, false, true, 0, 0};
   ASSERT_TRUE(platformOpenWindow(desc)) << platformError();
   ASSERT_TRUE(vornFetchMultitexture());
+  vornCompositorInit();  // the compositor's programs belong to the context just made
   openWidth = width;
   openHeight = height;
   glViewport(0, 0, width, height);

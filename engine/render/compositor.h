@@ -1,0 +1,54 @@
+// The compositor: the picture's full-view passes (the layers, the glow's first blur step, the
+// glow's levels stacked over the view with the title and the grain on top) drawn in few passes
+// with shaders of its own, or the fixed-function reference, draw by draw.
+//
+// Both ways give the same picture. The shaders do in registers what the fixed-function drawing
+// does in the frame buffer: every layer's texel x colour is rounded to the frame buffer's 8
+// bits, sums saturate at 1, a multiply rounds as Mesa's blending rounds it, so that the bytes
+// match the draw-by-draw frames (a rare rounding tie aside). The fixed-function way needs only
+// OpenGL 1.3 with four texture units; the shaders need OpenGL 2.0 (or OpenGL ES 2 / WebGL,
+// through fixedgl/), and VORN_FIXED_FUNCTION=1 in the environment asks for the reference
+// anyway (the tests draw both ways).
+#pragma once
+#include "engine/particles/particles.h"
+#include "engine/render/renderstate.h"
+
+// Decides how frames are composed on the context now current and forgets any GL object of an
+// earlier one; shader programs are made when first used. Called whenever a context is made (the
+// start-up's capability checks do it) and again after a lost context comes back.
+void vornCompositorInit();
+// Whether frames are composed with the compositor's shaders.
+bool vornComposeWithShaders();
+
+// Draws the layers in order into the view (activeTarget's region, or the window's picture),
+// which must be black (as vornResetState leaves it): the picture tintedSprite would draw, one
+// layer after the other. Layers that leave the picture unchanged are skipped either way.
+void vornComposeLayers(const SpriteLayer* layers, int count);
+
+// The texels of `texture` that the layers (those that change the picture) can read, as a
+// rectangle x, y, width, height of texels within the part of the texture that holds its
+// picture; the rest of the texture does not reach the frame. False when that cannot be said
+// (a layer reads the texture with repeating or mipmapped sampling): all of it may be read.
+bool vornLayersReadRegion(const SpriteLayer* layers, int count, const Texture* texture,
+                          int region[4]);
+
+// With shaders: the first step of vornBlurChain (level 1 from the picture in level 0: the taps,
+// the tint and the square) in one pass into dst's region. False when the compositor does not
+// draw it (no shaders, or more taps than a pass holds): the caller then draws it.
+bool vornComposeBlurStep(const Texture* source, const Texture* destination, int square,
+                         float radius, int taps, const float colour[4]);
+
+// With shaders: vornDrawChain(chain, gain, flags), then the overlays (additive layers drawn over
+// the glow) and the grain, in one pass over the window's picture (more when the driver has too
+// few texture units for every level at once). Without shaders, the same draw by draw.
+void vornDrawChainWithOverlays(TargetChain* chain, float gain, DrawFlags flags,
+                               const SpriteLayer* overlays, int overlayCount,
+                               const GrainPlacement& grain);
+
+// What the compositor has done since start-up, for the tests: passes drawn with its shaders and
+// programs it has built.
+struct CompositorCounters {
+  long shaderPasses;
+  long programsBuilt;
+};
+CompositorCounters vornCompositorCounters();
