@@ -28,6 +28,9 @@ extern Mesh* gridPlaneCoarse;
 extern Mesh* unitPlane;
 
 void productionPrecalc();
+// True (as it starts): the scene is drawn and copied only where the frame's layers read it.
+// The tests clear it to hold that to the whole scene's frames.
+extern bool sceneWhereLayersRead;
 void precalcSceneAssets();
 void generateCloudTexture(Texture* texture);
 void productionFrame();

@@ -9,6 +9,7 @@
 #include "production/scalars.h"
 
 void (*productionPartMark)(ProductionPart part) = nullptr;
+bool sceneWhereLayersRead = true;
 const char* const productionPartNames[partCount] = {
     "shell", "tubes", "arms", "particles", "scene copy", "layers", "glow", "title and grain"};
 
@@ -79,7 +80,8 @@ void productionFrame() {
   // until the next reset). Every call still happens, so the frame's state and the shared
   // random generator move on as in a whole scene.
   int region[4];
-  const bool regionKnown = vornLayersReadRegion(layers, count, sceneTarget, region);
+  const bool regionKnown =
+      sceneWhereLayersRead && vornLayersReadRegion(layers, count, sceneTarget, region);
   if (regionKnown) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(region[0], region[1], region[2], region[3]);

@@ -139,14 +139,22 @@ Program programs[maxPrograms];
 int programCount = 0;
 CompositorCounters counters{};
 
+// SAMPLE(s, c): a texel as the fixed-function drawing this pass stands in for samples it. Desktop
+// GL's fixed function looks textures up projectively (x / q, y / q, with q interpolated from the
+// texture matrix's 1): the same division here gives the same coordinates to the last bit, and so
+// the same filtering where a coordinate falls on a texel's edge. fixedgl divides per vertex.
 #if defined(VORN_GLES)
-const char* const vertexPrologue = "#version 100\nattribute vec2 a_position;\n#define POSITION a_position\n";
+const char* const vertexPrologue =
+    "#version 100\nattribute vec2 a_position;\n#define POSITION a_position\n"
+    "#define SET_Q\n";
 const char* const fragmentPrologue =
     "#version 100\n#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\n"
-    "precision mediump float;\n#endif\n";
+    "precision mediump float;\n#endif\n#define SAMPLE(s, c) texture2D(s, c)\n";
 #else
-const char* const vertexPrologue = "#version 110\n#define POSITION gl_Vertex.xy\n";
-const char* const fragmentPrologue = "#version 110\n";
+const char* const vertexPrologue =
+    "#version 110\n#define POSITION gl_Vertex.xy\nvarying float v_q;\n#define SET_Q v_q = 1.0;\n";
+const char* const fragmentPrologue =
+    "#version 110\nvarying float v_q;\n#define SAMPLE(s, c) texture2DProj(s, vec3(c, v_q))\n";
 #endif
 
 std::string vertexSource(const PassKey& key) {
@@ -154,7 +162,7 @@ std::string vertexSource(const PassKey& key) {
   std::string s = vertexPrologue;
   s += "uniform vec4 u_rowU[" + n + "], u_rowV[" + n + "], u_pre[" + n + "];\n";
   s += "varying vec4 v_coord[" + std::to_string((key.termCount + 1) / 2) + "];\n";
-  s += "void main() {\n  gl_Position = vec4(POSITION, 0.0, 1.0);\n"
+  s += "void main() {\n  gl_Position = vec4(POSITION, 0.0, 1.0);\n  SET_Q\n"
        "  float s = (POSITION.x + 1.0) * 0.5;\n  vec4 c;\n";
   for (int i = 0; i < key.termCount; ++i) {
     const std::string k = std::to_string(i);
@@ -173,16 +181,23 @@ std::string fragmentSource(const PassKey& key) {
   for (int i = 0; i < key.samplerCount; ++i)
     s += "uniform sampler2D u_texture" + std::to_string(i) + ";\n";
   s += "uniform vec4 u_colour[" + std::to_string(key.termCount) + "];\n";
+  s += "uniform vec4 u_conversion;\n";
   s += "varying vec4 v_coord[" + std::to_string((key.termCount + 1) / 2) + "];\n";
-  // In steps of 1/255, as the frame buffer holds them. A colour is rounded to the nearest step
-  // as it is written; Mesa blends two steps a and b into (p + 128 + (p >> 8)) >> 8, p = a b.
-  s += "vec4 stepped(vec4 c) { return floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5); }\n"
+  // In steps of 1/255, as the frame buffer holds them. A colour is rounded to a step as it is
+  // written, the way Mesa converts it: c x (255/256) in single precision, then that x 256 to
+  // the nearest integer, a tie to the even one (u_conversion holds 255/256, out of reach of
+  // the compiler's constant folding). Mesa blends two steps a and b into
+  // (p + 128 + (p >> 8)) >> 8, p = a b.
+  s += "vec4 stepped(vec4 c) {\n"
+       "  vec4 w = clamp(c, 0.0, 1.0) * u_conversion.x * 256.0 + 0.5;\n"
+       "  vec4 q = floor(w);\n"
+       "  return q - step(w, q) * mod(q, 2.0);\n}\n"
        "vec4 blended(vec4 a, vec4 b) {\n  vec4 p = a * b;\n"
        "  return floor((p + 128.0 + floor(p / 256.0)) / 256.0);\n}\n";
   s += "void main() {\n  vec4 sum = vec4(0.0);\n  vec4 term;\n";
   for (int i = 0; i < key.termCount; ++i) {
     const std::string k = std::to_string(i);
-    s += "  term = stepped(texture2D(u_texture" + std::to_string(key.slot[i]) + ", v_coord[" +
+    s += "  term = stepped(SAMPLE(u_texture" + std::to_string(key.slot[i]) + ", v_coord[" +
          std::to_string(i / 2) + "]." + (i % 2 ? "zw" : "xy") + ") * u_colour[" + k + "]);\n";
     switch (key.op[i]) {
       case opAdd: s += "  sum = min(sum + term, 255.0);\n"; break;
@@ -259,6 +274,8 @@ const Program* programFor(const PassKey& key) {
   glUseProgram(id);
   for (int i = 0; i < key.samplerCount; ++i)
     glUniform1i(glGetUniformLocation(id, ("u_texture" + std::to_string(i)).c_str()), i);
+  const float conversion[4] = {255.0f / 256.0f, 0.0f, 0.0f, 0.0f};
+  glUniform4fv(glGetUniformLocation(id, "u_conversion"), 1, conversion);
   glUseProgram(0);
   counters.programsBuilt++;
   return &p;
@@ -311,7 +328,13 @@ bool drawPass(const Pass& pass) {
   return true;
 }
 
-int unitsForPasses() { return samplerUnits < maxSamplers ? samplerUnits : maxSamplers; }
+int unitLimit = 0;  // the tests' limit, 0 for none
+
+int unitsForPasses() {
+  int units = samplerUnits < maxSamplers ? samplerUnits : maxSamplers;
+  if (unitLimit > 0 && unitLimit < units) units = unitLimit;
+  return units;
+}
 
 }  // namespace
 
@@ -339,6 +362,8 @@ void vornCompositorInit() {
 bool vornComposeWithShaders() { return useShaders; }
 
 CompositorCounters vornCompositorCounters() { return counters; }
+
+void vornCompositorLimitUnits(int units) { unitLimit = units; }
 
 // ---- the layers ---------------------------------------------------------------------------------------------
 

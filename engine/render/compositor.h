@@ -45,6 +45,9 @@ void vornDrawChainWithOverlays(TargetChain* chain, float gain, DrawFlags flags,
                                const SpriteLayer* overlays, int overlayCount,
                                const GrainPlacement& grain);
 
+// For the tests: pass as if the driver had only this many texture units (0: all it has).
+void vornCompositorLimitUnits(int units);
+
 // What the compositor has done since start-up, for the tests: passes drawn with its shaders and
 // programs it has built.
 struct CompositorCounters {

@@ -2,6 +2,7 @@
 #include "fixedgl/fixedgl.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "scenes.h"
@@ -11,6 +12,10 @@
 #define glActiveTexture fixedglActiveTexture
 #define glClientActiveTexture fixedglClientActiveTexture
 #define glMultiTexCoord2f fixedglMultiTexCoord2f
+// GLSL ES 1.00 with the position in attribute 0, which the layer streams.
+#define SCENE_VERTEX_PROLOGUE \
+  "#version 100\nattribute vec2 a_position;\n#define POSITION a_position\n"
+#define SCENE_FRAGMENT_PROLOGUE "#version 100\nprecision highp float;\n"
 // Two values the scenes use beyond VORN's own list (the stencil read-back of the marking).
 #define GL_EQUAL 0x0202
 #define GL_STENCIL_BUFFER_BIT 0x00000400

@@ -103,6 +103,7 @@ const Bound bounds[] = {
     {"camera_lookat_perspective", 45.0, 16},
     {"blend_depth_cull_stencil", 50.0, 3},
     {"texture_formats_wrap", 50.0, 3},
+    {"callers_program_units_scissor", 50.0, 3},
 };
 
 // gtest names a case by its scene, not by the bytes of its bound.
@@ -229,12 +230,25 @@ const Outside outsideCases[] = {
     {"exponential fog", [] { fixedglFogi(GL_FOG_MODE, 0x0800); }, "glFogi", "0x0800"},
     {"a 1D texture", [] { fixedglBindTexture(GL_TEXTURE_1D, 1); }, "glBindTexture", "GL_TEXTURE_1D"},
     {"texgen R", [] { fixedglEnable(GL_TEXTURE_GEN_R); }, "glEnable", "GL_TEXTURE_GEN_R"},
-    {"a fifth unit", [] { fixedglActiveTexture(GL_TEXTURE0_ARB + 4); }, "glActiveTextureARB", "0x84C4"},
+    {"a unit past the bindable ones", [] { fixedglActiveTexture(GL_TEXTURE0_ARB + 16); },
+     "glActiveTextureARB", "0x84D0"},
+    {"coordinates for a fifth unit", [] { fixedglClientActiveTexture(GL_TEXTURE0_ARB + 4); },
+     "glClientActiveTextureARB", "0x84C4"},
+    {"uniforms with no program of the caller's", [] { fixedglUniform1i(0, 1); }, "glUniform1i",
+     "without a program"},
+    {"a second attribute for the caller's program", [] { fixedglBindAttribLocation(1, 1, "a"); },
+     "glBindAttribLocation", "index 1 "},
     {"a float texture", [] {
        fixedglTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
      }, "glTexImage2D", "GL_FLOAT"},
     {"q coordinates", [] { fixedglTexCoordPointer(4, GL_FLOAT, 0, nullptr); },
      "glTexCoordPointer", "size 4 "},
+    // Units past the fixed-function four hold a texture for a program, nothing else.
+    {"a texture matrix on a fifth unit", [] {
+       fixedglActiveTexture(GL_TEXTURE0_ARB + 4);
+       fixedglMatrixMode(GL_TEXTURE);
+       fixedglLoadIdentity();
+     }, "texture matrix", "past the four fixed-function units"},
     {"a state call inside a list", [] {
        fixedglNewList(fixedglGenLists(1), GL_COMPILE);
        fixedglEnable(GL_BLEND);

@@ -1,0 +1,373 @@
+// The compositor: its shader passes against the fixed-function drawing they stand in for
+// (layer tables, the glow's first step, the glow's stack with the title and the grain, and the
+// fall-backs when a pass runs out of room), and the CPU texture matrix against GL's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/particles/particles.h"
+#include "engine/render/compositor.h"
+#include "platform/gl.h"
+#include "shell/shell.h"
+#include "support/glcontext.h"
+
+namespace {
+
+constexpr int kSize = 64;
+
+// Chooses the way frames are composed, as VORN_FIXED_FUNCTION chooses it at start-up.
+void composeWithShaders(bool shaders) {
+  if (shaders)
+    unsetenv("VORN_FIXED_FUNCTION");
+  else
+    setenv("VORN_FIXED_FUNCTION", "1", 1);
+  vornCompositorInit();
+}
+
+class Compositor : public testing::Test {
+ protected:
+  void SetUp() override {
+    vornTestGLContext(kSize, kSize);
+    saved[0] = windowWidth;
+    saved[1] = windowHeight;
+    saved[2] = renderTexWidth;
+    saved[3] = renderTexHeight;
+    savedFraction = viewFraction;
+    windowWidth = windowHeight = kSize;
+    renderTexWidth = renderTexHeight = kSize;
+    viewFraction = 1.0f;
+    activeTarget = nullptr;
+  }
+  void TearDown() override {
+    windowWidth = saved[0];
+    windowHeight = saved[1];
+    renderTexWidth = saved[2];
+    renderTexHeight = saved[3];
+    viewFraction = savedFraction;
+    activeTarget = nullptr;
+    vornCompositorLimitUnits(0);
+    composeWithShaders(true);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  int saved[4] = {};
+  float savedFraction = 0;
+};
+
+// A texture of kSize x kSize texels made from a pattern; mipmapped when flags lack 0x20.
+Texture* patternTexture(int kind, DrawFlags flags, bool renderTarget = false) {
+  std::vector<uint8_t> rgba(kSize * kSize * 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      uint8_t* p = rgba.data() + (y * kSize + x) * 4;
+      const float u = (x + 0.5f) / kSize, v = (y + 0.5f) / kSize;
+      switch (kind) {
+        case 0:  // smooth ramps
+          p[0] = static_cast<uint8_t>(255 * u);
+          p[1] = static_cast<uint8_t>(255 * v);
+          p[2] = static_cast<uint8_t>(128 + 120 * std::sin(9 * u * v));
+          break;
+        case 1:  // a checker with odd steps, for filtering at texel edges
+          p[0] = ((x / 3 + y / 5) % 2) ? 237 : 19;
+          p[1] = static_cast<uint8_t>((x * 41 + y * 13) % 256);
+          p[2] = ((x / 7 + y / 2) % 2) ? 201 : 66;
+          break;
+        default:  // bright spots, to saturate sums
+          p[0] = p[1] = static_cast<uint8_t>(std::min(255.0f, 400 * std::fabs(std::sin(7 * u))));
+          p[2] = static_cast<uint8_t>(255 * std::fabs(std::cos(5 * v)));
+      }
+      p[3] = static_cast<uint8_t>(255 - x);
+    }
+  Texture* t = static_cast<Texture*>(std::calloc(1, sizeof(Texture)));
+  glGenTextures(1, &t->id);
+  glBindTexture(GL_TEXTURE_2D, t->id);
+  if (flags & 0x20)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+  else
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                      rgba.data());
+  t->width = t->height = kSize;
+  t->flags = flags;
+  t->renderTarget = renderTarget;
+  // A render target's picture share, as the production's layer windows were composed for.
+  t->scaleS = renderTarget ? 0.625f : 1.0f;
+  t->scaleT = renderTarget ? 0.703125f : 1.0f;
+  t->scaleR = 1.0f;
+  return t;
+}
+
+struct Textures {
+  Texture* scene;   // clamped, no mipmaps, a render target's addressing
+  Texture* image;   // mipmapped, repeating
+  Texture* bright;  // no mipmaps, repeating
+  Texture* extra;
+};
+const Textures& textures() {
+  static Textures t{};
+  if (!t.scene) {
+    t.scene = patternTexture(0, 0x22, true);
+    t.image = patternTexture(1, 0);
+    t.bright = patternTexture(2, 0x20);
+    t.extra = patternTexture(1, 0x20);
+  }
+  return t;
+}
+
+std::vector<uint8_t> composeLayers(const std::vector<SpriteLayer>& layers) {
+  vornResetState();  // the view black, as the table is drawn onto
+  vornComposeLayers(layers.data(), static_cast<int>(layers.size()));
+  return vornTestReadPixels(0, 0, kSize, kSize);
+}
+
+struct Difference {
+  int largest = 0;
+  long channels = 0;
+};
+Difference compareRgb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  Difference d;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (i % 4 == 3) continue;
+    const int delta = std::abs(a[i] - b[i]);
+    d.largest = std::max(d.largest, delta);
+    d.channels += delta != 0;
+  }
+  return d;
+}
+
+double meanRgb(const std::vector<uint8_t>& p) {
+  double sum = 0;
+  for (size_t i = 0; i < p.size(); ++i)
+    if (i % 4 != 3) sum += p[i];
+  return sum / (p.size() * 3 / 4);
+}
+
+void savePair(const std::string& name, const std::vector<uint8_t>& fixed,
+              const std::vector<uint8_t>& shaders) {
+  std::vector<uint8_t> side(kSize * 2 * kSize * 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int half = 0; half < 2; ++half)
+      std::copy_n((half ? shaders : fixed).data() + (kSize - 1 - y) * kSize * 4, kSize * 4,
+                  side.data() + (y * 2 * kSize + half * kSize) * 4);
+  vornTestWritePng(vornTestOutputPath("compositor_" + name + ".png"), side.data(), 2 * kSize,
+                   kSize);
+}
+
+}  // namespace
+
+TEST_F(Compositor, TextureMatrixIsGlsOwnToTheBit) {
+  // Sequences of the operations sprites use, run by GL and by TextureMatrix.
+  struct Op {
+    char kind;  // 't'ranslate, 's'cale, 'r'otate
+    float x, y;
+  };
+  const std::vector<std::vector<Op>> sequences = {
+      {{'t', -0.175f, -0.125f}, {'t', 0.5f, 0.5f}, {'s', 0.5625f, -0.5625f}, {'r', 0, 0},
+       {'t', -0.5f, -0.5f}},
+      {{'s', 1.5f, 0.75f}, {'t', -0.1925f, -0.125f}, {'t', 0.5f, 0.5f},
+       {'s', 0.421875f, -0.421875f}, {'r', 487.3f, 0}, {'t', -0.5f, -0.5f}},
+      {{'t', 0, 0}, {'t', 0.5f, 0.5f}, {'s', 0.75f, -0.75f}, {'r', 40953.6f, 0},
+       {'t', -0.5f, -0.5f}},
+      {{'r', -33.0f, 0}, {'s', 1.35f, -1.18333f}, {'t', 0.3f, 0.7f}, {'r', 90.0f, 0}},
+  };
+  for (size_t i = 0; i < sequences.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "sequence " << i);
+    TextureMatrix mine;
+    mine.identity();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    for (const Op& op : sequences[i]) {
+      if (op.kind == 't') {
+        mine.translate(op.x, op.y, 0.0f);
+        glTranslatef(op.x, op.y, 0.0f);
+      } else if (op.kind == 's') {
+        mine.scale(op.x, op.y, 1.0f);
+        glScalef(op.x, op.y, 1.0f);
+      } else {
+        mine.rotateZ(op.x);
+        glRotatef(op.x, 0.0f, 0.0f, 1.0f);
+      }
+    }
+    GLfloat gl[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, gl);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    for (int k = 0; k < 16; ++k) EXPECT_EQ(mine.m[k], gl[k]) << "element " << k;
+  }
+}
+
+TEST_F(Compositor, LayerTablesDrawTheFixedFunctionPicture) {
+  const Textures& t = textures();
+  const DrawFlags add = 0x540, addClamped = 0x542, multiply = 0x1140, alphaBlend = 0x2140;
+  auto layer = [](const Texture* texture, float u, float v, float zoom, float su, float sv,
+                  float rotation, float r, float g, float b, float a, DrawFlags flags) {
+    return vornTintedLayer(texture, u, v, zoom, su, sv, rotation, r, g, b, a, flags);
+  };
+  std::vector<SpriteLayer> many;
+  for (int i = 0; i < 17; ++i)
+    many.push_back(layer(t.scene, -0.2f + 0.01f * i, -0.1f, 1, 0.6f, -0.6f, 0, 1, 0.5f, 0.25f,
+                         0.07f, add));
+  struct Case {
+    const char* name;
+    std::vector<SpriteLayer> layers;
+    int unitLimit;   // 0: the driver's
+    // Channels that may differ by one step: Mesa's own rounding is matched, but a mipmap level
+    // chosen at a triangle's seam, or another Mesa's rounding, may still move a tie.
+    long maxDiffering;
+  } cases[] = {
+      {"additive copies",
+       {layer(t.scene, -0.175f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 1, 1, 0.8f, add),
+        layer(t.scene, -0.2f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 0, 0, 0.8f, add),
+        layer(t.scene, -0.15f, -0.125f, 1, 0.5625f, -0.5625f, 0, 0, 0, 1, 0.8f, add)},
+       0, 40},
+      {"multiply between",
+       {layer(t.scene, -0.175f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 1, 1, 1.3f, add),
+        layer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 0.5f, 1, 1, 0.9f, add),
+        layer(t.scene, -0.175f, -0.125f, 1, 0.0005625f, -0.5625f, 0, 1, 1, 1, 0.7f, multiply),
+        layer(t.scene, -0.165f, -0.125f, 1, 0.5625f, -0.5625f, 0, 0.25f, 0.125f, 0.5f, 0.6f, add)},
+       0, 40},
+      {"rotated, mirrored, clamped",
+       {layer(t.scene, -0.175f, -0.125f, 1, 0.421875f, -0.421875f, 487.3f, 0.65f, 0.975f, 0.35f,
+              1.0f, addClamped),
+        layer(t.scene, -0.175f, -0.125f, 1, 0.5625f, 0.5625f, 0, 0.5f, 0.75f, 0.5f, 0.9f,
+              addClamped)},
+       0, 40},
+      {"mipmapped image turned and shrunk",
+       {layer(t.image, 0, 0, 0.3f, 0.75f, -0.75f, 3240.0f * 12.3f, 0.5f, 1, 1, 0.8f, add),
+        layer(t.image, 0.1f, 0.2f, 1, 0.75f, -0.75f, 0, 0.5f, 1, 0.5f, 0.6f, add)},
+       0, 40},
+      {"dark layers skipped",
+       {layer(t.scene, -0.175f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 1, 1, 0.5f, add),
+        layer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 1, 1, 1, -0.2f, add),
+        layer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 1, 1, 1, 0.0015f, add)},
+       0, 40},
+      {"an alpha-blended layer ends the pass",
+       {layer(t.scene, -0.175f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 1, 1, 0.9f, add),
+        layer(t.image, 0, 0, 1, 1, 1, 20.0f, 1, 1, 1, 0.6f, alphaBlend),
+        layer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 0.3f, 0.3f, 1, 0.5f, add)},
+       0, 40},
+      {"more layers than a pass holds", many, 0, 40},
+      {"more textures than units",
+       {layer(t.scene, -0.175f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 1, 1, 0.6f, add),
+        layer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 1, 0.5f, 1, 0.5f, add),
+        layer(t.extra, 0, 0, 2, 1, 1, 0, 0.5f, 1, 1, 0.5f, add),
+        layer(t.scene, -0.1f, -0.125f, 1, 0.5625f, -0.5625f, 0, 0, 1, 0, 0.5f, add)},
+       2, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vornCompositorLimitUnits(c.unitLimit);
+    composeWithShaders(false);
+    const std::vector<uint8_t> fixed = composeLayers(c.layers);
+    composeWithShaders(true);
+    ASSERT_TRUE(vornComposeWithShaders()) << "this GL has shaders: the test needs them";
+    const long passesBefore = vornCompositorCounters().shaderPasses;
+    const std::vector<uint8_t> shaders = composeLayers(c.layers);
+    EXPECT_EQ(vornCompositorCounters().shaderPasses, passesBefore + 1) << "one pass";
+    std::string file = c.name;
+    std::replace(file.begin(), file.end(), ' ', '_');
+    std::replace(file.begin(), file.end(), ',', '_');
+    savePair(file, fixed, shaders);
+    EXPECT_GT(meanRgb(fixed), 10.0) << "the table draws next to nothing";
+    const Difference d = compareRgb(fixed, shaders);
+    std::printf("%-40s largest difference %d, channels differing %ld\n", c.name, d.largest,
+                d.channels);
+    EXPECT_LE(d.largest, 1);
+    EXPECT_LE(d.channels, c.maxDiffering);
+  }
+}
+
+TEST_F(Compositor, GlowFirstStepAndStackDrawTheFixedFunctionPicture) {
+  const Textures& t = textures();
+  TargetChain* chain = vornCreateTargetChain();
+  ASSERT_GE(chain->count, 5);
+  const float tint[4] = {0.95f, 0.95f, 0.95f, 1.0f};
+  // The title over the glow, and the grain: noise texels as the production makes them.
+  static Texture grain{};
+  if (!grain.id) {
+    std::vector<uint8_t> rgba(256 * 256 * 4);
+    for (size_t i = 0; i < 256 * 256; ++i) {
+      rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+      rgba[4 * i + 3] = static_cast<uint8_t>((i * 40503u >> 7) % 20);
+    }
+    glGenTextures(1, &grain.id);
+    glBindTexture(GL_TEXTURE_2D, grain.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    grain.width = grain.height = 256;
+    grain.scaleS = grain.scaleT = grain.scaleR = 1.0f;
+    grain.flags = 0x20;
+  }
+  Texture* const savedGrain = grainTexture;
+  grainTexture = &grain;
+  const SpriteLayer title =
+      vornSpriteLayer(t.bright, 0, 0, 1, 1.35f, -1.18333f, 0, 0.5f, 0x542);
+  const GrainPlacement placement{0.3125f, 0.71875f, 0.25f, 0.4444f};
+
+  auto frame = [&](std::vector<uint8_t>* level1) {
+    vornResetState();
+    activeTarget = &chain->levels[0];
+    const SpriteLayer picture[2] = {
+        vornTintedLayer(t.scene, -0.175f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 1, 1, 1.0f, 0x540),
+        vornTintedLayer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 0.5f, 1, 1, 0.7f, 0x540)};
+    vornComposeLayers(picture, 2);
+    vornBlurChain(chain, 1, 1.0f, 2, tint);
+    level1->resize(chain->levels[1].width * chain->levels[1].height * 4);
+    glBindTexture(GL_TEXTURE_2D, chain->levels[1].id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level1->data());
+    activeTarget = nullptr;
+    if (vornComposeWithShaders()) {
+      vornDrawChainWithOverlays(chain, 1.0f, 0, &title, 1, placement);
+    } else {
+      vornDrawChain(chain, 1.0f, 0);
+      vornDrawSpriteLayer(title);
+      vornDrawGrain(placement);
+    }
+    return vornTestReadPixels(0, 0, kSize, kSize);
+  };
+
+  std::vector<uint8_t> level1Fixed, level1Shaders;
+  composeWithShaders(false);
+  const std::vector<uint8_t> fixed = frame(&level1Fixed);
+  for (int units : {0, 4}) {
+    SCOPED_TRACE(testing::Message() << "texture units " << (units ? "4" : "all"));
+    vornCompositorLimitUnits(units);
+    composeWithShaders(true);
+    const long passesBefore = vornCompositorCounters().shaderPasses;
+    const std::vector<uint8_t> shaders = frame(&level1Shaders);
+    // The layers, the first blur step and the stack (with four units, the stack's first four
+    // levels; the rest are added the fixed-function way).
+    EXPECT_EQ(vornCompositorCounters().shaderPasses, passesBefore + 3);
+    savePair(units ? "glow_four_units" : "glow", fixed, shaders);
+    const Difference step = compareRgb(level1Fixed, level1Shaders);
+    const Difference d = compareRgb(fixed, shaders);
+    std::printf("glow, %s units: level 1 %d / %ld, frame %d / %ld (largest / channels)\n",
+                units ? "4" : "all", step.largest, step.channels, d.largest, d.channels);
+    EXPECT_LE(step.largest, 1) << "level 1";
+    EXPECT_LE(step.channels, 40) << "level 1";
+    EXPECT_GT(meanRgb(fixed), 20.0);
+    EXPECT_LE(d.largest, 1);
+    EXPECT_LE(d.channels, 60);
+  }
+  grainTexture = savedGrain;
+}
+
+TEST_F(Compositor, WithoutShadersEverythingIsDrawnTheFixedFunctionWay) {
+  composeWithShaders(false);
+  EXPECT_FALSE(vornComposeWithShaders());
+  const Textures& t = textures();
+  const long passesBefore = vornCompositorCounters().shaderPasses;
+  const SpriteLayer layer =
+      vornTintedLayer(t.scene, -0.175f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 1, 1, 1.0f, 0x540);
+  const std::vector<uint8_t> composed = composeLayers({layer});
+  vornResetState();
+  vornDrawSpriteLayer(layer);
+  const std::vector<uint8_t> drawn = vornTestReadPixels(0, 0, kSize, kSize);
+  EXPECT_EQ(compareRgb(composed, drawn).channels, 0);
+  EXPECT_FALSE(vornComposeBlurStep(t.scene, t.bright, 1, 1.0f, 2, layer.colour));
+  EXPECT_EQ(vornCompositorCounters().shaderPasses, passesBefore);
+}
