@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   std::printf("fill: fragment shader invocations (GL_ARB_pipeline_statistics_query, %s) per part,\n"
               "      in full-screen equivalents of %dx%d (%.0f), picture %dx%d; a frame every 1/%d s\n",
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)), width, height, screen,
-              windowWidth, static_cast<int>(windowHeight * viewFraction), fps);
+              vornPicture().width, vornPicture().height, fps);
   std::vector<Frame> frames;
   std::vector<uint8_t> rgb;
   productionPartMark = countMark;

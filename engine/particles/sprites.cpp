@@ -160,9 +160,11 @@ GrainPlacement vornGrainPlacement() {
   GrainPlacement grain;
   grain.du = vornRandf();
   grain.dv = vornRandf();
-  // One grain texel per window pixel, whatever the window size.
+  // One grain texel per picture pixel across; down, the window's height x 16/9 texels: the
+  // picture's width again where the picture spans the window's height (16:9 and wider shapes),
+  // more on letterboxed ones, as the frames have always had it.
   const double w = grainTexture->width;
-  grain.scaleU = static_cast<float>(windowWidth / w);
+  grain.scaleU = static_cast<float>(vornPicture().width / w);
   grain.scaleV = static_cast<float>(windowHeight * 1.7777777777777777 / w);
   return grain;
 }

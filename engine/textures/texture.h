@@ -48,7 +48,7 @@ void vornBuildMipmaps(int width, int height, uint8_t* rgba,
                       void (*levelBuilt)(int level, int width, int height, const uint8_t* rgba,
                                          void* context) = nullptr,
                       void* context = nullptr);
-// renderTexWidth x renderTexHeight for the picture (windowWidth x windowHeight x viewFraction):
+// renderTexWidth x renderTexHeight for the picture (vornPicture's width x height):
 // each side the next power of two. A picture the driver's texture or viewport limits cannot hold
 // is a fatal error naming the size and the limit.
 void vornSetRenderTextureSize();
