@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole production drawn through the GLES 2 layer, held to the desktop build's frames: the
 # contact sheet's 48 positions and the reference frames' 5 positions, each >= 35 dB PSNR, the
-# median >= 45 dB.
+# median >= 45 dB; the reference positions also composed the fixed-function way on both sides.
 #
 #   frames.sh GLES_VORN DESKTOP_VORN BUILD_DIR
 #
@@ -76,11 +76,23 @@ for size in $frames; do
   done
 done
 
+# The fixed-function way of composing (VORN_FIXED_FUNCTION=1), on both sides, for the reference
+# positions at the first frame size: the draw-by-draw reference stays held to the desktop too.
+fixed_size=${frames%% *}
+for t in $positions; do
+  echo "frame $t at $fixed_size, fixed function..."
+  VORN_FIXED_FUNCTION=1 both "frame$t-$fixed_size-fixed.png" --frame "$t" --size "$fixed_size"
+  echo "$fixed_size-fixed $t $(psnr "$out/desktop-frame$t-$fixed_size-fixed.png" "$out/gles-frame$t-$fixed_size-fixed.png")" >>"$table"
+done
+
 # The three worst, side by side for looking at.
 sort -k3,3g "$table" | head -n 3 | while read -r size position value; do
   case $position in
     cell*) name="$position-$size" ;;
-    *) name="frame$position-$size" ;;
+    *) case $size in
+         *-fixed) name="frame$position-${size%-fixed}-fixed" ;;
+         *) name="frame$position-$size" ;;
+       esac ;;
   esac
   convert "$out/desktop-$name.png" "$out/gles-$name.png" \
     \( "$out/desktop-$name.png" "$out/gles-$name.png" -compose difference -composite \

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "engine/particles/particles.h"
@@ -11,6 +12,7 @@
 #include "shell/scratch.h"
 #include "shell/shell.h"
 #include "support/glcontext.h"
+#include "support/jpegfixture.h"
 
 namespace {
 
@@ -388,4 +390,121 @@ TEST_F(Particles, PictureOfParticlesAtKnownDepths) {
   EXPECT_LT(rimShare[1], rimShare[2]);
   EXPECT_LT(rimShare[0], rimShare[3]);
   EXPECT_LT(rimShare[2], rimShare[3]);
+}
+
+namespace {
+// A blur atlas made the production's way (with its footprint) from a soft disc of alpha.
+Texture* footprintAtlas() {
+  static Texture* atlas = nullptr;
+  if (atlas) return atlas;
+  const int size = 64;
+  std::vector<uint8_t> rgb(size * size * 3), alpha(size * size * 3);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float u = (x + 0.5f) / size - 0.5f, v = (y + 0.5f) / size - 0.5f;
+      const float d = std::sqrt(u * u + v * v);
+      uint8_t* p = &rgb[(y * size + x) * 3];
+      p[0] = 230, p[1] = static_cast<uint8_t>(120 + 2 * y), p[2] = static_cast<uint8_t>(4 * x);
+      uint8_t* q = &alpha[(y * size + x) * 3];
+      q[0] = q[1] = q[2] = static_cast<uint8_t>(std::clamp((0.32f - d) * 1500.0f, 0.0f, 255.0f));
+    }
+  const std::string colourPath = vornTestOutputPath("fixture-particle64.jpg");
+  const std::string alphaPath = vornTestOutputPath("fixture-particle64-alpha.jpg");
+  vornTestWriteJpeg(colourPath, rgb.data(), size, size, 3);
+  vornTestWriteJpeg(alphaPath, alpha.data(), size, size, 3);
+  atlas = vornBlurAtlas(colourPath.c_str(), alphaPath.c_str(), 1.0f, 0);
+  return atlas;
+}
+
+// Particles from near the eye to far behind the focus, large and small.
+struct TestCloud {
+  std::vector<Vec3> positions, colours;
+  std::vector<float> sizes;
+};
+TestCloud testCloud() {
+  TestCloud cloud;
+  for (int i = 0; i < 24; ++i) {
+    const float depth = 1.0f + 0.9f * i;  // from the eye, which sits at z = -4
+    const float angle = 0.7f * i;
+    cloud.positions.push_back(Vec3{0.35f * depth * std::cos(angle), 0.3f * depth * std::sin(angle),
+                                   depth - 4.0f});
+    cloud.sizes.push_back(0.3f * depth + 0.5f * (i % 3));
+    cloud.colours.push_back(Vec3{0.5f + 0.02f * i, 0.9f - 0.03f * i, 0.6f});
+  }
+  return cloud;
+}
+}  // namespace
+
+TEST_F(Particles, QuadsCutToTheirFootprintDrawTheSamePicture) {
+  Texture* atlas = footprintAtlas();
+  ASSERT_NE(atlas->footprint, nullptr);
+  Texture whole = *atlas;  // the same texture, with no footprint: whole quads
+  whole.footprint = nullptr;
+  const TestCloud cloud = testCloud();
+  auto draw = [&](const Texture* texture) {
+    vornResetState();
+    Camera camera = vornCameraDefault(4.0f);
+    vornCameraApply(&camera);
+    vornParticles(cloud.positions.data(), cloud.sizes.data(), cloud.colours.data(),
+                  static_cast<int>(cloud.positions.size()), &camera, texture, 1.5f, 1.0f, 1.0f,
+                  0x2000);
+    return vornTestReadPixels(0, 0, 64, 64);
+  };
+  const std::vector<uint8_t> cut = draw(atlas), full = draw(&whole);
+  std::vector<uint8_t> side(128 * 64 * 4);
+  for (int y = 0; y < 64; ++y) {
+    std::copy_n(full.data() + (63 - y) * 64 * 4, 64 * 4, side.data() + y * 128 * 4);
+    std::copy_n(cut.data() + (63 - y) * 64 * 4, 64 * 4, side.data() + (y * 128 + 64) * 4);
+  }
+  vornTestWritePng(vornTestOutputPath("particles_whole_and_cut.png"), side.data(), 128, 64);
+  int largest = 0;
+  long differing = 0, lit = 0;
+  for (size_t i = 0; i < cut.size(); ++i) {
+    if (i % 4 == 3) continue;
+    largest = std::max(largest, std::abs(cut[i] - full[i]));
+    differing += cut[i] != full[i];
+    lit += full[i] > 16;
+  }
+  std::printf("whole and cut quads: largest difference %d, channels differing %ld of %ld lit\n",
+              largest, differing, lit);
+  EXPECT_GT(lit, 2000) << "the particles cover little of the view";
+  // Cutting a quad moves its triangles: the rounding of the coordinates across them, and with
+  // it a filter weight or the mipmap level of a pixel, may change. A cut into what shows would
+  // differ along the quads' edges, pixel after pixel.
+  EXPECT_LE(largest, 8);
+  EXPECT_LE(differing, 60);
+
+  // The geometry: every quad inside its whole square, and far less of it drawn.
+  const float modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -4, 1};
+  Camera camera = vornCameraDefault(4.0f);
+  const int n = static_cast<int>(cloud.positions.size());
+  std::vector<int32_t> numbers(n);
+  std::vector<float> keys(n);
+  ParticleBatch batch = vornParticleSetup(cloud.positions.data(), cloud.sizes.data(),
+                                          cloud.colours.data(), n, &camera, atlas, 1.5f, 1.0f,
+                                          1.0f, 0x2000, modelview, numbers.data(), keys.data());
+  auto area = [](const Vec3* q) {
+    const Vec3 a{q[1].x - q[0].x, q[1].y - q[0].y, q[1].z - q[0].z};
+    const Vec3 b{q[3].x - q[0].x, q[3].y - q[0].y, q[3].z - q[0].z};
+    return std::sqrt(vornDot(&a, &a) * vornDot(&b, &b));
+  };
+  double areas[2] = {0, 0};
+  for (int trimmed = 0; trimmed < 2; ++trimmed) {
+    batch.pixelsPerUnit = trimmed ? 32.0f : 0.0f;  // a 64-pixel view with a 90 degree field
+    void* mark = tempmalloc(0);
+    ParticleGeometry geometry;
+    vornParticleGeometry(&batch, numbers.data(), keys.data(), n, &geometry);
+    for (int i = 0; i < n; ++i) {
+      areas[trimmed] += area(geometry.corners + 4 * i);
+      const Vec3& centre = cloud.positions[numbers[i]];
+      for (int j = 0; j < 4; ++j) {
+        const Vec3& corner = geometry.corners[4 * i + j];
+        const Vec3 d{corner.x - centre.x, corner.y - centre.y, corner.z - centre.z};
+        EXPECT_LE(std::sqrt(vornDot(&d, &d)), cloud.sizes[numbers[i]] * 1.0001f)
+            << "particle " << numbers[i] << " corner " << j;
+      }
+    }
+    tmpfree(mark);
+  }
+  EXPECT_LT(areas[1], 0.7 * areas[0]) << "the quads were hardly cut";
 }

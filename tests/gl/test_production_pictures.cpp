@@ -6,12 +6,15 @@
 // rendered as a 60 fps capture renders them, so two renderings of one frame are identical.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "capture/offline.h"
+#include "engine/render/compositor.h"
 #include "production/production.h"
 #include "shell/options.h"
 #include "support/glcontext.h"
@@ -135,4 +138,64 @@ TEST_F(ProductionPictures, SameFrameTwiceIsIdentical) {
   Picture b = render(k);
   EXPECT_EQ(differingBytes(a, b), 0);
   EXPECT_GT(a.mean(), 2.0);
+}
+
+namespace {
+// The ways a frame can be drawn, as VORN_FIXED_FUNCTION chooses at start-up.
+void composeWithShaders(bool shaders) {
+  if (shaders)
+    unsetenv("VORN_FIXED_FUNCTION");
+  else
+    setenv("VORN_FIXED_FUNCTION", "1", 1);
+  vornCompositorInit();
+}
+
+double psnr(const Picture& a, const Picture& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) {
+    const double d = static_cast<double>(a.rgb[i]) - b.rgb[i];
+    sum += d * d;
+  }
+  return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * a.rgb.size() / sum);
+}
+
+// The title, a slide, the particle cloud, the spiral, the late section with the green copy.
+const double framePositions[] = {1.5, 2.02, 4.6, 12.0625, 25.5};
+}  // namespace
+
+TEST_F(ProductionPictures, ShadersDrawTheFixedFunctionFrames) {
+  for (double t : framePositions) {
+    const int64_t k = frameAt(t);
+    composeWithShaders(false);
+    const Picture fixed = render(k);
+    composeWithShaders(true);
+    ASSERT_TRUE(vornComposeWithShaders());
+    const long passes = vornCompositorCounters().shaderPasses;
+    const Picture shaders = render(k);
+    // The layers, the glow's first step, the stack with the title and the grain.
+    EXPECT_EQ(vornCompositorCounters().shaderPasses, passes + 3) << "t " << t;
+    int largest = 0;
+    for (size_t i = 0; i < fixed.rgb.size(); ++i)
+      largest = std::max(largest, std::abs(fixed.rgb[i] - shaders.rgb[i]));
+    const double db = psnr(fixed, shaders);
+    std::printf("t %-8g shaders against the fixed function: %.1f dB, largest difference %d\n", t,
+                db, largest);
+    EXPECT_GE(db, 60.0) << "t " << t;
+    EXPECT_LE(largest, 8) << "t " << t;
+    EXPECT_GT(shaders.mean(), 2.0) << "t " << t;
+  }
+}
+
+TEST_F(ProductionPictures, SceneDrawnWhereLayersReadGivesTheWholeScenesFrames) {
+  for (bool shaders : {false, true}) {
+    composeWithShaders(shaders);
+    for (double t : framePositions) {
+      const int64_t k = frameAt(t);
+      sceneWhereLayersRead = false;
+      const Picture whole = render(k);
+      sceneWhereLayersRead = true;
+      const Picture read = render(k);
+      EXPECT_EQ(differingBytes(whole, read), 0) << "t " << t << (shaders ? " shaders" : " fixed");
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // cases in a child process), the atlas's cells and its checks before any blurring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -385,6 +386,67 @@ TEST_F(TextureFiles, BlurAtlasWithSpriteAlpha) {
   // Outside the disc the alpha is 0 in cell 0 and spreads as the blur grows.
   EXPECT_EQ(atlas[3], 0);
   EXPECT_EQ(atlas[(32 * 128 + 32) * 4 + 3], 255);
+}
+
+TEST_F(TextureFiles, BlurAtlasFootprintBoundsEveryLevelsAlpha) {
+  // A disc of radius 0.3 of the sprite: cell 0 has alpha only around 0.2..0.8 (and what the
+  // JPEG's noise adds), and the blur and the mipmap filter spread it level by level.
+  std::string colourPath = fixture("disc128.jpg"), alphaPath = fixture("disc128-alpha.jpg");
+  const int size = 128;
+  std::vector<uint8_t> rgb(size * size * 3), alpha(size * size * 3);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float u = (x + 0.5f) / size - 0.5f, v = (y + 0.5f) / size - 0.5f;
+      uint8_t* p = &rgb[(y * size + x) * 3];
+      p[0] = 200, p[1] = static_cast<uint8_t>(2 * x), p[2] = 90;
+      const uint8_t a = std::sqrt(u * u + v * v) < 0.3f ? 255 : 0;
+      uint8_t* q = &alpha[(y * size + x) * 3];
+      q[0] = q[1] = q[2] = a;
+    }
+  vornTestWriteJpeg(colourPath, rgb.data(), size, size, 3);
+  vornTestWriteJpeg(alphaPath, alpha.data(), size, size, 3);
+  Texture* t = vornBlurAtlas(colourPath.c_str(), alphaPath.c_str(), 1.0f, 0);
+  ASSERT_NE(t->footprint, nullptr);
+  const AtlasFootprint& footprint = *t->footprint;
+  EXPECT_EQ(footprint.levels, levelCount(t->id));
+  const float* sharp = footprint.reach[0][0];
+  EXPECT_GT(sharp[0], 0.0f);
+  EXPECT_LT(sharp[2], 1.0f);
+  EXPECT_LT(sharp[2] - sharp[0], 0.9f) << "cell 0 leaves out its edges";
+  EXPECT_LT(sharp[3] - sharp[1], 0.9f) << "cell 0 leaves out its edges";
+  for (int level = 0; level < footprint.levels; ++level) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> texels = readLevel(t->id, level, &w, &h);
+    for (int c = 0; c < AtlasFootprint::cells; ++c) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", cell " << c);
+      const float* reach = footprint.reach[c][level];
+      if (level > 0) {
+        const float* finer = footprint.reach[c][level - 1];
+        if (finer[0] <= finer[2]) {
+          EXPECT_LE(reach[0], finer[0]);
+          EXPECT_LE(reach[1], finer[1]);
+          EXPECT_GE(reach[2], finer[2]);
+          EXPECT_GE(reach[3], finer[3]);
+        }
+      }
+      // Every texel of the level (the cell's and the row around it) with alpha above 0 is
+      // seen by linear filtering up to a texel beyond its centre: that all lies in reach.
+      const float* q = blurAtlasQuads + 8 * c;
+      const float x0 = q[0] * w, x1 = q[4] * w, y0 = q[1] * h, y1 = q[5] * h;
+      for (int y = std::max(0, static_cast<int>(y0) - 1); y < std::min(h, static_cast<int>(y1) + 1); ++y)
+        for (int x = std::max(0, static_cast<int>(x0) - 1); x < std::min(w, static_cast<int>(x1) + 1); ++x) {
+          if (texels[(static_cast<size_t>(y) * w + x) * 4 + 3] == 0) continue;
+          const float left = std::max(0.0f, (x - 0.5f - x0) / (x1 - x0));
+          const float right = std::min(1.0f, (x + 1.5f - x0) / (x1 - x0));
+          const float top = std::max(0.0f, (y - 0.5f - y0) / (y1 - y0));
+          const float bottom = std::min(1.0f, (y + 1.5f - y0) / (y1 - y0));
+          ASSERT_LE(reach[0], left) << "texel " << x << ", " << y;
+          ASSERT_GE(reach[2], right) << "texel " << x << ", " << y;
+          ASSERT_LE(reach[1], top) << "texel " << x << ", " << y;
+          ASSERT_GE(reach[3], bottom) << "texel " << x << ", " << y;
+        }
+    }
+  }
 }
 
 TEST_F(TextureFiles, BlurAtlasRefusesBadPictures) {
