@@ -1,11 +1,14 @@
 // What the particle system's own CPU work costs for the production's 8000 particles (depth keys,
 // the sort and the batch geometry; no GL), with the sort alone beside it, and what a whole glow
-// pass costs at a 640 x 360 picture (copy, blur chain, stacking; glFinish ends each iteration).
+// pass costs at a 640 x 360 picture (copy, blur chain, stacking; glFinish ends each iteration),
+// and the compositor's passes against the fixed-function draws they stand in for.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/particles/particles.h"
+#include "engine/render/compositor.h"
 #include "platform/gl.h"
 #include "shell/scratch.h"
 #include "shell/shell.h"
@@ -93,6 +96,97 @@ void GlowPass(benchmark::State& state) {
   state.counters["levels"] = chain->count;
 }
 BENCHMARK(GlowPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The production's passes at a 640 x 360 picture, drawn the fixed-function way (argument 0)
+// and with the compositor's shaders (1): the ten layers (eight copies of a scene-sized target,
+// a multiply among them, a turned image), and the glow's levels stacked over the view with the
+// title and the grain. The processor time counts Mesa's rasteriser threads too.
+struct PassSetup {
+  Texture* scene;
+  Texture* image;
+  TargetChain* chain;
+};
+const PassSetup& passSetup() {
+  static PassSetup setup{};
+  if (setup.scene) return setup;
+  vornTestGLContext(640, 360);
+  windowWidth = 640;
+  windowHeight = 360;
+  displayAspect = 16.0f / 9.0f;
+  viewFraction = 1.0f;
+  renderTexWidth = 1024;
+  renderTexHeight = 512;
+  setup.chain = vornCreateTargetChain();
+  setup.scene = vornCreateRenderTarget();
+  std::vector<uint8_t> texels(256 * 256 * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+  setup.image = static_cast<Texture*>(std::calloc(1, sizeof(Texture)));
+  glGenTextures(1, &setup.image->id);
+  glBindTexture(GL_TEXTURE_2D, setup.image->id);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  setup.image->width = setup.image->height = 256;
+  setup.image->scaleS = setup.image->scaleT = setup.image->scaleR = 1.0f;
+  // Something in the scene and the chain to sample.
+  vornResetState();
+  activeTarget = setup.scene;
+  vornOrtho();
+  vornSetDrawFlags(0x140);
+  glColor4f(0.8f, 0.6f, 0.3f, 1.0f);
+  glRectf(-0.7f, -0.5f, 0.6f, 0.5f);
+  vornCopyToTexture(setup.scene);
+  const float tint[4] = {0.95f, 0.95f, 0.95f, 1.0f};
+  vornBlurChain(setup.chain, 1, 1.0f, 2, tint);
+  activeTarget = nullptr;
+  if (!grainTexture) grainTexture = vornNoiseTexture(256, 256, 0x20);
+  return setup;
+}
+
+void composeWith(int shaders) {
+  if (shaders)
+    unsetenv("VORN_FIXED_FUNCTION");
+  else
+    setenv("VORN_FIXED_FUNCTION", "1", 1);
+  vornCompositorInit();
+}
+
+void ComposedLayers(benchmark::State& state) {
+  const PassSetup& setup = passSetup();
+  composeWith(static_cast<int>(state.range(0)));
+  SpriteLayer layers[10];
+  for (int i = 0; i < 10; ++i)
+    layers[i] = vornTintedLayer(setup.scene, -0.175f + 0.005f * i, -0.125f, 1, 0.5625f, -0.5625f,
+                                i == 3 ? 37.0f : 0.0f, 0.3f, 0.5f, 0.4f, 0.9f,
+                                i == 4 ? 0x1140 : i == 3 ? 0x542 : 0x540);
+  layers[7] = vornTintedLayer(setup.image, 0, 0, 1, 0.75f, -0.75f, 300.0f, 0.5f, 1, 1, 0.5f, 0x540);
+  for (auto _ : state) {
+    vornResetState();
+    activeTarget = &setup.chain->levels[0];
+    vornComposeLayers(layers, 10);
+    glFinish();
+  }
+  activeTarget = nullptr;
+}
+BENCHMARK(ComposedLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void ComposedGlowStack(benchmark::State& state) {
+  const PassSetup& setup = passSetup();
+  composeWith(static_cast<int>(state.range(0)));
+  const SpriteLayer title = vornSpriteLayer(setup.image, 0, 0, 1, 1.35f, -1.18f, 0, 0.5f, 0x542);
+  const GrainPlacement grain{0.25f, 0.5f, 2.5f, 2.5f};
+  for (auto _ : state) {
+    activeTarget = nullptr;
+    if (vornComposeWithShaders()) {
+      vornDrawChainWithOverlays(setup.chain, 1.0f, 0, &title, 1, grain);
+    } else {
+      vornDrawChain(setup.chain, 1.0f, 0);
+      vornDrawSpriteLayer(title);
+      vornDrawGrain(grain);
+    }
+    glFinish();
+  }
+  state.counters["levels"] = setup.chain->count;
+}
+BENCHMARK(ComposedGlowStack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

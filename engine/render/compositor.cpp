@@ -373,9 +373,10 @@ void vornComposeLayers(const SpriteLayer* layers, int count) {
     // The longest run of layers one pass can hold; the rest are drawn one by one on top.
     Pass pass;
     clearPass(&pass);
+    // Layers too dark to show stay in the pass, adding 0: a table keeps its pass's shape (and
+    // program) from frame to frame while its layers fade in and out.
     for (; next < count; ++next) {
       const SpriteLayer& layer = layers[next];
-      if (!vornLayerChangesPicture(layer)) continue;
       const TermOp op = layerOp(layer.flags);
       if (!op || (layer.flags & (generationBits | 0x200000))) break;
       if (!addTerm(&pass, op, layer.texture, layer.flags, spriteTerm(layer), false,
@@ -474,7 +475,6 @@ void vornDrawChainWithOverlays(TargetChain* chain, float gain, DrawFlags flags,
     if (levels == chain->count) {
       for (; overlaysHeld < overlayCount; ++overlaysHeld) {
         const SpriteLayer& layer = overlays[overlaysHeld];
-        if (!vornLayerChangesPicture(layer)) continue;
         if (layerOp(layer.flags) != opAdd || (layer.flags & (generationBits | 0x200000)) ||
             !addTerm(&pass, opAdd, layer.texture, layer.flags, spriteTerm(layer), false, units))
           break;

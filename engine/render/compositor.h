@@ -22,7 +22,8 @@ bool vornComposeWithShaders();
 
 // Draws the layers in order into the view (activeTarget's region, or the window's picture),
 // which must be black (as vornResetState leaves it): the picture tintedSprite would draw, one
-// layer after the other. Layers that leave the picture unchanged are skipped either way.
+// layer after the other. Drawn one by one, layers that leave the picture unchanged are skipped;
+// a pass keeps them (they add 0), so that its shape stays the same while they fade.
 void vornComposeLayers(const SpriteLayer* layers, int count);
 
 // The texels of `texture` that the layers (those that change the picture) can read, as a
