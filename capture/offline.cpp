@@ -590,8 +590,8 @@ int runContactSheet(const OfflineRequest& request) {
 
 // The timedemo's split of a frame's time: the scene pass (tunnel and its copy), the layers
 // and the glow; the rest (title, grain, swap, bookkeeping) is what remains of the run's time.
-// At every part boundary the GL is waited for, so that the time lands in the part whose work
-// was queued.
+// At the boundaries of these three the GL is waited for, so that the time lands in the part
+// whose work was queued (as often as the split always did).
 struct TimedemoSplit {
   double scene, layers;
   double lastMark;
@@ -600,7 +600,9 @@ struct TimedemoSplit {
 TimedemoSplit timedemoSplit;
 
 void timedemoMark(ProductionPart part) {
-  glFinish();
+  // Only at the split's own boundaries: waiting for the GL stalls the work it would overlap.
+  if (part != partShell && part != partLayers && part != partOverlays && part != partCount) return;
+  if (part != partShell) glFinish();  // the frame before ended with one
   const double now = wallSeconds();
   if (part != partShell) {
     const double spent = now - timedemoSplit.lastMark;

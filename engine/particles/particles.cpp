@@ -6,9 +6,9 @@
 // batch is one indexed draw from client arrays.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <cstdlib>
 
 #include "engine/particles/particles.h"
 #include "platform/gl.h"
@@ -213,8 +213,9 @@ void vornParticleGeometry(const ParticleBatch* batch, const int32_t* numbers, co
       const Vec3& axis = batch->depthAxis;
       const float depth = -(axis.x * p.x + axis.y * p.y + axis.z * p.z + batch->depthOffset);
       // A quad around the eye plane shows only its nearest part, magnified: as large as can be.
-      sidePixels = depth > 0.0f ? 1.4142135f * sizes[i] * batch->pixelsPerUnit / depth
-                                : std::numeric_limits<float>::max();
+      sidePixels = depth > 0.0f
+                       ? 1.4142135f * sizes[i] * batch->eyeScale * batch->pixelsPerUnit / depth
+                       : std::numeric_limits<float>::max();
     }
     float reach[4];
     vornParticleReach(batch, cell, nextCell, sidePixels, reach);
@@ -274,6 +275,9 @@ ParticleBatch vornParticleSetup(const Vec3* positions, const float* sizes, const
   batch.up = normalized(modelview[1], modelview[5], modelview[9]);
   batch.depthAxis = Vec3{modelview[2], modelview[6], modelview[10]};
   batch.depthOffset = modelview[14];
+  // A modelview that scales the scene scales the billboards' size in the eye too.
+  const Vec3 row0{modelview[0], modelview[4], modelview[8]}, row1{modelview[1], modelview[5], modelview[9]};
+  batch.eyeScale = std::sqrt(std::min(vornDot(&row0, &row0), vornDot(&row1, &row1)));
   batch.pixelsPerUnit = 0.0f;
 
   for (int k = 0; k < count; ++k) {

@@ -29,6 +29,7 @@ struct ParticleBatch {
   // modelview's third row.
   Vec3 depthAxis;
   float depthOffset;
+  float eyeScale;  // the modelview's least scale across the billboards' plane
   // Pixels a unit of the billboards' plane covers at least, at distance 1 from the eye (0: not
   // known). With the atlas's footprint it lets each quad leave out the parts of its cells that
   // have no alpha at the mipmap levels its size on screen can choose.

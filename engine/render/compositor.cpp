@@ -195,20 +195,41 @@ std::string fragmentSource(const PassKey& key) {
        "vec4 blended(vec4 a, vec4 b) {\n  vec4 p = a * b;\n"
        "  return floor((p + 128.0 + floor(p / 256.0)) / 256.0);\n}\n";
   s += "void main() {\n  vec4 sum = vec4(0.0);\n  vec4 term;\n";
+  // Sums of terms (all at least 0) saturate once, before anything reads them: the same as the
+  // frame buffer's saturation after every add.
+  bool saturated = true;
   for (int i = 0; i < key.termCount; ++i) {
     const std::string k = std::to_string(i);
     s += "  term = stepped(SAMPLE(u_texture" + std::to_string(key.slot[i]) + ", v_coord[" +
          std::to_string(i / 2) + "]." + (i % 2 ? "zw" : "xy") + ") * u_colour[" + k + "]);\n";
-    switch (key.op[i]) {
-      case opAdd: s += "  sum = min(sum + term, 255.0);\n"; break;
-      case opMultiply: s += "  sum = blended(sum, term);\n"; break;
-      default:  // source x its alpha + destination x (1 - its alpha)
-        s += "  sum = min(blended(term, vec4(term.a)) + blended(sum, vec4(255.0 - term.a)), 255.0);\n";
+    if (key.op[i] == opAdd) {
+      s += "  sum += term;\n";
+      saturated = false;
+      continue;
     }
+    if (!saturated) s += "  sum = min(sum, 255.0);\n";
+    saturated = true;
+    if (key.op[i] == opMultiply)
+      s += "  sum = blended(sum, term);\n";
+    else  // source x its alpha + destination x (1 - its alpha)
+      s += "  sum = min(blended(term, vec4(term.a)) + blended(sum, vec4(255.0 - term.a)), 255.0);\n";
   }
+  if (!saturated) s += "  sum = min(sum, 255.0);\n";
   if (key.square) s += "  sum = blended(sum, sum);\n";
   s += "  gl_FragColor = sum / 255.0;\n}\n";
   return s;
+}
+
+// Whether a shader compiled or a program linked; if not, its info log into *log.
+template <typename GetStatus, typename GetLog>
+bool built(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, std::string* log) {
+  GLint ok = 0;
+  getStatus(object, status, &ok);
+  if (ok) return true;
+  char text[2048] = {};
+  getLog(object, sizeof text, nullptr, text);
+  *log = text;
+  return false;
 }
 
 GLuint compile(GLenum type, const std::string& source, std::string* log) {
@@ -216,12 +237,7 @@ GLuint compile(GLenum type, const std::string& source, std::string* log) {
   const char* text = source.c_str();
   glShaderSource(shader, 1, &text, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char text[2048] = {};
-    glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-    *log = text;
+  if (!built(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, log)) {
     glDeleteShader(shader);
     return 0;
   }
@@ -245,12 +261,7 @@ const Program* programFor(const PassKey& key) {
     glBindAttribLocation(id, 0, "a_position");
 #endif
     glLinkProgram(id);
-    GLint ok = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      char text[2048] = {};
-      glGetProgramInfoLog(id, sizeof text, nullptr, text);
-      log = text;
+    if (!built(id, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, &log)) {
       glDeleteProgram(id);
       id = 0;
     }
@@ -469,7 +480,11 @@ void vornDrawChainWithOverlays(TargetChain* chain, float gain, DrawFlags flags,
     const int units = unitsForPasses();
     for (; levels < chain->count; ++levels) {
       const Texture* level = &chain->levels[levels];
-      if (!addTerm(&pass, opAdd, level, 0x2, scaledTerm(level, levels ? gains : one), false, units))
+      // Level 0 is the size of the view: every pixel samples a texel's centre, where linear
+      // filtering gives that texel alone, as the nearest texel does at a quarter of the work.
+      const DrawFlags sampling = levels ? 0x2 : 0x3;
+      if (!addTerm(&pass, opAdd, level, sampling, scaledTerm(level, levels ? gains : one), false,
+                   units))
         break;
     }
     if (levels == chain->count) {
