@@ -6,6 +6,8 @@
 //   frames    ?frame=T&size=WxH against the Linux program's --frame at the same size (PSNR)
 //   baddata   the bad-data table's file cases: the page's error line is the Linux program's
 //   nowebgl   a browser without WebGL gets the sentence saying what to do
+//   noaa      a browser whose WebGL does not antialias: FSAA unticked under a note, plays;
+//             ticked anyway, the desktop's fatal text
 //   file      a page opened from file:// gets its sentence
 // node page.mjs DIST OUT [CASES TABLE]; VORN_WEB_TESTS="frames baddata" runs some of them.
 // Screenshots and frames go to OUT.
@@ -15,7 +17,7 @@ import { execFileSync } from 'node:child_process';
 import { startServer, launch, openPage, waitForLine, waitForState, checks, assert } from './support.mjs';
 
 const [dist, out, casesDir, tablePath] = process.argv.slice(2);
-const selected = (process.env.VORN_WEB_TESTS || 'dialog play frames baddata nowebgl file').split(/\s+/);
+const selected = (process.env.VORN_WEB_TESTS || 'dialog play frames baddata nowebgl noaa file').split(/\s+/);
 const minPsnr = 35;
 fs.mkdirSync(out, { recursive: true });
 const results = checks();
@@ -71,6 +73,8 @@ if (selected.includes('dialog')) await results.check('the dialog page shows', as
     ticks: ['fullscreen', 'loop', 'fsaa'].map(id => document.getElementById(id).checked),
     buttons: [...document.querySelectorAll('#choices button')].map(b => b.textContent),
     modes: window.vornPage.modes,
+    antialias: window.vornPage.antialias,
+    note: !document.getElementById('fsaa-note').hidden,
   }));
   await page.screenshot({ path: path.join(out, 'dialog.png') });
   await page.context().close();
@@ -79,6 +83,8 @@ if (selected.includes('dialog')) await results.check('the dialog page shows', as
   assert(seen.chosenSize === '640 x 480', `"${seen.chosenSize}" is preselected, not 640 x 480`);
   assert(seen.sizes.length === seen.modes.length, 'the sizes and the program\'s modes differ');
   assert(JSON.stringify(seen.aspects) === '["4:3","16:10","16:9"]' && seen.aspect === '4:3', `aspects ${seen.aspects}`);
+  // SwiftShader antialiases with 4 samples: FSAA ticked, no note.
+  assert(seen.antialias === true && !seen.note, `antialias ${seen.antialias}, note shown ${seen.note}`);
   assert(JSON.stringify(seen.ticks) === '[true,false,true]', `Fullscreen, Loop, FSAA ticked: ${seen.ticks}`);
   assert(JSON.stringify(seen.buttons) === '["Run","Exit"]', `buttons ${seen.buttons}`);
   return `${seen.sizes.length} sizes (${seen.sizes.join(', ')}); dialog.png`;
@@ -281,6 +287,54 @@ if (selected.includes('baddata') && tablePath) {
     });
   }
 }
+
+// ---- a browser without antialiasing -------------------------------------------------------------
+// As a browser on a blocklisted driver or software rendering gives it: every WebGL context
+// without antialiasing, however it is asked.
+if (selected.includes('noaa')) await results.check('no antialiasing: FSAA off by default, the run plays; ticked, the fatal text', async () => {
+  const page = await openPage(browser);
+  await page.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+      if (/webgl/.test(type)) attributes = Object.assign({}, attributes, { antialias: false });
+      return getContext.call(this, type, attributes);
+    };
+  });
+  await page.goto(site);
+  await waitForState(page, ['dialog'], 30000);
+  const seen = await page.evaluate(() => ({
+    antialias: window.vornPage.antialias, fsaa: document.getElementById('fsaa').checked,
+    note: document.getElementById('fsaa-note').hidden ? null : document.getElementById('fsaa-note').textContent,
+  }));
+  await page.screenshot({ path: path.join(out, 'dialog-no-antialiasing.png') });
+  assert(seen.antialias === false && seen.fsaa === false, `antialias ${seen.antialias}, FSAA ticked ${seen.fsaa}`);
+  assert(/FSAA is off/.test(seen.note || ''), `the note: ${seen.note}`);
+  // Ticked by the viewer: the program's own fatal text, as on a desktop display without it.
+  await page.click('#fullscreen');
+  await page.click('#fsaa');
+  await page.click('#run');
+  await waitForState(page, ['error'], 120000);
+  const error = await page.evaluate(() => window.vornPage.errorShown);
+  assert(error === 'Did not find any suitable pixelformats with multisampling, try without FSAA',
+         `ticked, the page says: ${error}`);
+  // Back, unticked: it plays.
+  await page.click('#error-back');
+  await waitForState(page, ['dialog'], 30000);
+  await page.click('#fsaa');
+  const runAt = page.lines.length;
+  await page.click('#run');
+  const first = await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 180000, runAt);
+  const shot = path.join(out, 'playing-no-antialiasing.png');
+  await page.waitForFunction(n => window.vornPage.framesShown >= n,
+                             await page.evaluate(() => window.vornPage.framesShown) + 2, { timeout: 60000 });
+  await page.locator('#canvas').screenshot({ path: shot });
+  await page.keyboard.press('Escape');
+  await waitForState(page, ['dialog', 'error'], 60000);
+  const ended = await page.evaluate(() => ({ state: window.vornPage.state, status: window.vornPage.exitStatus }));
+  await page.context().close();
+  assert(ended.state === 'dialog' && ended.status === 0, `unticked: state ${ended.state}, status ${ended.status}`);
+  return `${first.text.slice(6)}; dialog-no-antialiasing.png, playing-no-antialiasing.png`;
+});
 
 // ---- no WebGL, file:// -------------------------------------------------------------------------
 async function sentence(name, launchFlags, address, pattern, shotName) {

@@ -39,6 +39,10 @@ wine_begin() {
   wine_find
   wine_prefix
   wine_pulse
+  # What the display offers for antialiasing (Wine's pixel formats are GLX's): FSAA_TITLE is the
+  # display window's title with the defaults.
+  source "$VORN_SOURCE_DIR/tests/e2e/support/antialias.bash"
+  display_antialias "$LINUX_BUILD"
 }
 
 wine_cleanup() {
@@ -222,6 +226,17 @@ wait_window() {
     [ $SECONDS -lt $end ] || fail "no window \"$title\" within $limit s"
     sleep 0.2
   done
+}
+
+# display_after DIALOG TITLE SECONDS: the id of the display window once the dialog's window is
+# gone (without antialiasing the display has the dialog's title, "VORN").
+display_after() {
+  local end=$((SECONDS + 60))
+  while xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; do
+    [ $SECONDS -lt $end ] || fail "the dialog is still open"
+    sleep 0.2
+  done
+  wait_window "$2" "$3"
 }
 
 # press WINDOW KEY: focus the window and press a key in it.
