@@ -228,6 +228,23 @@ wait_window() {
   done
 }
 
+# message_box DISPLAY SECONDS: the id of the viewable window titled "VORN" other than the
+# display (without antialiasing the display has the box's title).
+message_box() {
+  local display=$1 limit=$2 id
+  local end=$((SECONDS + limit))
+  while :; do
+    for id in $(xwininfo -root -children 2>/dev/null | grep -F '"VORN": ' | awk '{ print $1 }'); do
+      if [ "$((id))" != "$((display))" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+        echo "$id"
+        return 0
+      fi
+    done
+    [ $SECONDS -lt $end ] || fail "no message box within $limit s"
+    sleep 0.2
+  done
+}
+
 # display_after DIALOG TITLE SECONDS: the id of the display window once the dialog's window is
 # gone (without antialiasing the display has the dialog's title, "VORN").
 display_after() {
@@ -244,6 +261,9 @@ press() {
   timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || timeout 10 xdotool windowfocus "$1" 2>/dev/null
   timeout 10 xdotool key "$2"
 }
+
+# The lit picture's box in a screenshot (expect_picture_box), as the Linux tests check it.
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/support/picture_box.bash"
 
 # region_max FILE WxH+X+Y: the brightest channel value (0..255) in a region of a picture.
 region_max() {

@@ -11,8 +11,8 @@ short_data "$WORK/data" 60
 # From 1.5 patterns on: the title is up, bright, so that a drawn picture is told from a dark one.
 args=(--no-dialog --windowed --mode 320x240 --start 1.5p --data "$WORK/data")
 
-# title_case LABEL TITLE ARGS...: the display's title, its client size, its black letterbox bars
-# (4:3 around the 16:9 picture) once the song plays, and Escape.
+# title_case LABEL TITLE ARGS...: the display's title, its client size, the 16:9 picture
+# letterboxed in the 4:3 window once the song plays, and Escape.
 title_case() {
   local label=$1 title=$2
   shift 2
@@ -26,16 +26,15 @@ title_case() {
   import -window "$win" "$shot" || fail "$label: no screenshot"
   [ "$(identify -format %wx%h "$shot")" = 320x240 ] ||
     fail "$label: client area $(identify -format %wx%h "$shot"), expected 320x240"
-  local top bottom middle
-  top=$(region_max "$shot" 320x28+0+0)
-  bottom=$(region_max "$shot" 320x28+0+212)
+  local box middle
   middle=$(region_max "$shot" 320x150+0+45)
-  [ "$top" = 0 ] && [ "$bottom" = 0 ] || fail "$label: letterbox bars not black ($top, $bottom)"
   [ "$middle" -gt 100 ] || fail "$label: the picture is black"
+  box=$(expect_picture_box "$shot" "$label") || exit 1
+  [ "$box" = 320x180+0+30 ] || fail "$label: the picture is $box, expected 320x180+0+30"
   press "$win" Escape
   wait_exit 30
   [ "$STATUS" -eq 0 ] || fail "$label: status $STATUS after Escape, expected 0"
-  echo "$label: \"$title\", 320x240, drawn, Escape -> 0 ($shot)"
+  echo "$label: \"$title\", 320x240, the picture $box, Escape -> 0 ($shot)"
 }
 title_case fsaa "$FSAA_TITLE"
 said=$(vorn_lines fsaa | grep -cxF "$NO_FSAA_LINE")
@@ -69,6 +68,7 @@ fi
 mkdir -p "$WORK/broken"
 for f in "$WORK/data"/*; do [ "$(basename "$f")" = magflow.jpg ] || ln -s "$(readlink -f "$f")" "$WORK/broken/"; done
 start_vorn fatal --no-dialog --windowed --mode 320x240 --data "$WORK/broken"
+display=$(wait_window "$FSAA_TITLE" 120)
 end=$((SECONDS + 300))
 until vorn_lines fatal | grep -q '^VORN: '; do
   kill -0 "$VPID" 2>/dev/null || break
@@ -77,7 +77,7 @@ until vorn_lines fatal | grep -q '^VORN: '; do
 done
 vorn_lines fatal | grep -q "^VORN: error opening file: $WORK/broken/magflow.jpg\$" ||
   fail "stderr does not name the missing file: $(vorn_lines fatal | grep '^VORN: ')"
-box=$(wait_window VORN 60)
+box=$(message_box "$display" 60)
 sleep 0.5
 import -window root "$OUT/fatal-box.png" || fail "no screenshot"
 eval "$(xdotool getwindowgeometry --shell "$box")"

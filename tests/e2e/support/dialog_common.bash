@@ -142,3 +142,6 @@ quit_playing() {
 region_max() {
   convert "$1" -crop "$2" +repage -format '%[fx:int(255*maxima)]' info:
 }
+
+# The lit picture's box in a screenshot (expect_picture_box).
+source "$(dirname "${BASH_SOURCE[0]}")/picture_box.bash"
