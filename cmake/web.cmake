@@ -30,7 +30,7 @@ function(vorn_web_program target)
     -sTOTAL_STACK=5242880
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
-    -sEXPORTED_FUNCTIONS=_main,_vornWebAudioPump,_vornWebSongSeconds
+    -sEXPORTED_FUNCTIONS=_main,_vornWebAudioPump,_vornWebSongSeconds,_vornWebPaused,_vornWebPause,_vornWebLeave,_vornWebClose
     -sEXPORTED_RUNTIME_METHODS=FS,ENV
     -lGL)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
