@@ -68,6 +68,9 @@ EM_JS(void, pageMessage, (int error, const char* text), {
 EM_JS(void, pageShowCursor, (int show), {
   if (Module.vornPage) Module.vornPage.showCursor(!!show);
 });
+EM_JS(void, pageDisplayLost, (), {
+  if (Module.vornPage) Module.vornPage.displayLost();
+});
 EM_JS(void, pageFrameShown, (), {
   if (Module.vornPage) Module.vornPage.frameShown();
 });
@@ -224,6 +227,7 @@ void platformSwap() {
   // frame's calls fail.
   if (platformDisplayLost() && !lostReported) {
     lostReported = true;
+    pageDisplayLost();  // the page keeps the song position and waits for a context
     PlatformEvent e{eventQuit, keyNone, false};
     events.push_back(e);
     return;

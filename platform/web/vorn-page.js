@@ -378,9 +378,9 @@
     else if (page.lost) page.lost.restore(false);
   });
 
-  function onContextLost(event) {
-    // The browser gives a context back only to a page that says it wants it.
-    event.preventDefault();
+  // A lost context, told by the browser's event or by the program, which finds it at its next
+  // swap and ends the run (whichever comes first; the program's word may come before the event).
+  page.displayLost = () => {
     if (page.state === 'rendering') {
       showError('The graphics device was reset while the page was drawing: reload the page to ' +
                 'draw again.');
@@ -394,7 +394,12 @@
     console.warn('VORN: ' + lostText);
     $('lost-text').textContent = lostText;
     $('lost').hidden = false;
-    event.target.addEventListener('webglcontextrestored', () => restore(true), { once: true });
+    canvas.addEventListener('webglcontextrestored', () => restore(true), { once: true });
+  };
+  function onContextLost(event) {
+    // The browser gives a context back only to a page that says it wants it.
+    event.preventDefault();
+    page.displayLost();
   }
   $('lost-restore').addEventListener('click', () => { if (page.lost) page.lost.restore(true); });
 
