@@ -205,7 +205,7 @@
       }
       this.sources.clear();
       console.warn('VORN: ' + silentText);
-      showNotice(silentText, 10000);
+      showNotice(silentText);
     },
     now() {
       return this.silent ? performance.now() / 1000 - this.silentOrigin : this.context.currentTime;
@@ -280,12 +280,18 @@
   page.audio = audio;
 
   // ---- the notices and the touch controls --------------------------------------------------------
+  // A notice over the picture: it stays until the production has shown itself for a while.
+  const noticeShownMs = 8000;
   let noticeTimer = 0;
-  function showNotice(text, ms) {
+  function hideNotice() {
+    clearTimeout(noticeTimer);
+    $('notice').hidden = true;
+  }
+  function showNotice(text) {
     $('notice').textContent = text;
     $('notice').hidden = false;
     clearTimeout(noticeTimer);
-    noticeTimer = setTimeout(() => { $('notice').hidden = true; }, ms);
+    if (page.firstFrameMs >= 0) noticeTimer = setTimeout(hideNotice, noticeShownMs);
   }
 
   // A tap (or click) on the playing picture shows Pause/Resume, Full screen/Window and Leave;
@@ -391,6 +397,7 @@
     const restored = new Promise(resolve => { restore = resolve; });
     page.lost = { seconds: page.songSeconds(), restore, restored };
     hideControls();
+    canvas.style.visibility = 'hidden';  // a lost canvas shows the browser's own blank
     console.warn('VORN: ' + lostText);
     $('lost-text').textContent = lostText;
     $('lost').hidden = false;
@@ -435,6 +442,7 @@
     if (page.firstFrameMs < 0 && audio.timer) {
       page.firstFrameMs = sinceRun;
       console.log(`vorn: first frame ${Math.round(sinceRun)} ms after Run`);
+      if (!$('notice').hidden) noticeTimer = setTimeout(hideNotice, noticeShownMs);
     }
   };
   // The program's message boxes; their text is on its stderr (the console) already.
@@ -669,6 +677,7 @@
       console.log(`vorn: the picture is back; going on from ${seconds >= 0 ? seconds.toFixed(3) + ' s' : 'the start'}`);
     }
     hideControls();
+    hideNotice();
     audio.release();
     leaveFullscreen();
     page.entry = null;
