@@ -426,8 +426,7 @@ OfflineSourceResult takeFrame(int64_t i, std::vector<uint8_t>* rgb, std::string*
 int offlineRunJobs(const OfflineRequest& request) {
   jobCount = request.jobs;
   const int fps = request.fps > 0 ? request.fps : 60;
-  const float aspect = request.aspect > 0 ? request.aspect
-                                          : offlineNearestAspect(request.width, request.height);
+  const float aspect = request.aspect;  // 0: square pixels
   frameBytes = static_cast<size_t>(request.width) * request.height * 3;
   // At most 256 MiB of frames wait here for their turn (at least two per worker), and a range
   // is at most a second of video and half of a worker's share of that.

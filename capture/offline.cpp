@@ -131,7 +131,9 @@ int gridFps = 60;
 static Texture* volatile spareTextures[2];
 
 // The window's size and view for an offline run; no message boxes: offline runs are for
-// machines and scripts.
+// machines and scripts. Images have square pixels: without an aspect (0) the picture fits the
+// image's own shape; an aspect given says which shape a screen shows these pixels at, as a
+// full-screen mode of another shape than the monitor's is shown.
 void setOfflineWindow(int width, int height, float aspect) {
   vornSetMessageBoxes(false);
   windowWidth = width;
@@ -140,7 +142,7 @@ void setOfflineWindow(int width, int height, float aspect) {
   fsaaEnabled = 0;  // a multisampled read-back would be unresolved
   displayMode = -1;
   displayAspect = aspect;
-  viewFraction = displayAspect / (16.0f / 9.0f);
+  vornFitPicture(aspect <= 0.0f);
 }
 
 void openOffscreen(const OfflineRequest& request, float aspect) {
@@ -650,7 +652,7 @@ void offlineSessionOpen(int width, int height, float aspect) {
   OfflineRequest request;
   request.width = width;
   request.height = height;
-  openOffscreen(request, aspect > 0 ? aspect : offlineNearestAspect(width, height));
+  openOffscreen(request, aspect);
   startProduction(request);
 }
 
@@ -674,8 +676,7 @@ int vornOfflineMain(const OfflineRequest& given) {
   if (request.width < 16 || request.height < 16 || request.width > 8192 || request.height > 8192)
     vornUsageError("--size: expected WxH between 16x16 and 8192x8192");
   if (request.fps < 0 || request.fps > 1000) vornUsageError("--fps: expected 1 to 1000");
-  float aspect = request.aspect > 0 ? request.aspect
-                                    : offlineNearestAspect(request.width, request.height);
+  const float aspect = request.aspect;
   if (request.mode == offlineCapture && request.jobs > 0) return offlineRunJobs(request);
   openOffscreen(request, aspect);
   catchInterrupts();  // after the display: SDL installs its own handlers when it starts

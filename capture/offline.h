@@ -20,7 +20,10 @@ struct OfflineRequest {
   int64_t durationSamples = -1; // --duration; -1: to the end
   int width = 1280, height = 720;
   bool sizeGiven = false;   // the contact sheet picks a small cell size unless asked otherwise
-  float aspect = 0.0f;      // 4/3, 1.6 or 16/9; 0: the one nearest width / height
+  // The shape a screen shows the image at, as --aspect gives it: 4/3, 1.6 or 16/9 (the frame
+  // buffer of a full-screen mode of that size on such a screen). 0: square pixels, the picture
+  // fits the image's own shape.
+  float aspect = 0.0f;
   int fps = 0;              // 0: 60 for captures, 10 for the timedemo
   bool loop = false;        // wrap at the song's end and run it twice
   int shardIndex = 0, shardCount = 0;     // --shard I/N: a capture renders one segment
@@ -38,7 +41,7 @@ OfflineRequest vornOfflineRequestFrom(const VornOptions& options);
 int vornOfflineMain(const OfflineRequest& request);
 
 // ---- in-process rendering (tests and tools) -------------------------------------------------
-// Opens the offscreen display at width x height with the given aspect (0: nearest), runs the
+// Opens the offscreen display at width x height with the given aspect (0: square pixels), runs the
 // precalc and opens the song without a device. Once per process.
 void offlineSessionOpen(int width, int height, float aspect);
 // Renders frame k of a grid of fps frames per second exactly as a full capture does and reads
@@ -56,8 +59,10 @@ int64_t offlineNearestFrame(int64_t sample, int fps);
 // Shard i of n of a capture of `count` frames holds every n-th frame from the capture's i-th:
 // this many. Interleaved, the shards sample the whole range alike and cost about the same.
 int64_t offlineShardFrameCount(int64_t count, int i, int n);
-// The aspect nearest width / height among 4:3, 16:10 and 16:9.
-float offlineNearestAspect(int width, int height);
+// The name a shard's manifest gives the aspect of a capture at width x height (OfflineRequest's
+// aspect, 0: square pixels): "4:3", "16:10", "16:9", or "square" for square pixels on an image
+// of none of those shapes. Each name stands for what it renders, old manifests' included.
+const char* offlineAspectName(float aspect, int width, int height);
 // Draws taken from the shared generator before frame k of a full capture, counted from the
 // state right after the precalc: 2 per frame for the grain, and the 1024 of the particle spin
 // table once the first particle frame j has been drawn (j < 0: no particle frame).

@@ -24,13 +24,14 @@ int64_t offlineShardFrameCount(int64_t count, int i, int n) {
   return i < count ? (count - i + n - 1) / n : 0;
 }
 
-float offlineNearestAspect(int width, int height) {
-  const float aspects[3] = {4.0f / 3.0f, 1.6f, 16.0f / 9.0f};
-  double ratio = static_cast<double>(width) / height;
-  float best = aspects[0];
-  for (float a : aspects)
-    if (std::fabs(a - ratio) < std::fabs(best - ratio)) best = a;
-  return best;
+const char* offlineAspectName(float aspect, int width, int height) {
+  // Without an aspect the image's square pixels give the picture the image's own shape; a
+  // shape that is exactly one of the three is named so, since it renders as that aspect does.
+  if (aspect <= 0.0f) aspect = static_cast<float>(static_cast<double>(width) / height);
+  if (aspect == 4.0f / 3.0f) return "4:3";
+  if (aspect == 1.6f) return "16:10";
+  if (aspect == 16.0f / 9.0f) return "16:9";
+  return "square";
 }
 
 uint64_t offlineDrawsBeforeFrame(int64_t k, int64_t j) {

@@ -205,7 +205,7 @@ bool readStoredFrame(const std::string& path, size_t bytes, std::vector<uint8_t>
 struct Manifest {
   std::string version, renderer, data, framesDigest;
   int width = 0, height = 0, fps = 0;
-  std::string aspect;  // "4:3", "16:10" or "16:9"
+  std::string aspect;  // "4:3", "16:10", "16:9" or "square" (offlineAspectName)
   int64_t startSample = 0, durationSamples = -1;
   bool loop = false;
   int64_t captureFirst = 0, captureCount = 0;  // the whole capture's grid frames
@@ -218,15 +218,11 @@ struct Manifest {
 // interleaved. 1 (PNG frames, contiguous ranges) is refused with a message that says so.
 const int segmentFormat = 2;
 
-const char* aspectName(float aspect) {
-  if (aspect == 4.0f / 3.0f) return "4:3";
-  if (aspect == 1.6f) return "16:10";
-  return "16:9";
-}
-
-float resolvedAspect(const OfflineRequest& request) {
-  return request.aspect > 0 ? request.aspect
-                            : offlineNearestAspect(request.width, request.height);
+// The request's aspect from a manifest's name: "square" is 0, square pixels.
+float aspectOfName(const std::string& name) {
+  float aspect = 0.0f;
+  if (name != "square") vornParseAspect(name.c_str(), &aspect);
+  return aspect;
 }
 
 std::string manifestText(const Manifest& m) {
@@ -354,7 +350,8 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
            step <= captureCount + 1 && rangeCount <= captureCount &&
            (rangeCount == 0 ||
             rangeFirst + (rangeCount - 1) * step < captureFirst + captureCount) &&
-           vornParseAspect(m->aspect.c_str(), &aspect) && m->data.size() == 64 &&
+           (m->aspect == "square" || vornParseAspect(m->aspect.c_str(), &aspect)) &&
+           m->data.size() == 64 &&
            m->framesDigest.size() == 64;
     }
   }
@@ -427,7 +424,7 @@ int offlineRunShard(const OfflineRequest& request) {
   m.data = dataDigest();
   m.width = request.width;
   m.height = request.height;
-  m.aspect = aspectName(resolvedAspect(request));
+  m.aspect = offlineAspectName(request.aspect, request.width, request.height);
   m.fps = fps;
   m.startSample = request.startSample;
   m.durationSamples = request.durationSamples;
@@ -629,7 +626,7 @@ OfflineRequest requestOf(const Manifest& m, const std::string& out) {
   request.out = out;
   request.width = m.width;
   request.height = m.height;
-  vornParseAspect(m.aspect.c_str(), &request.aspect);
+  request.aspect = aspectOfName(m.aspect);
   request.fps = m.fps;
   request.startSample = m.startSample;
   request.durationSamples = m.durationSamples;

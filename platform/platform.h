@@ -31,8 +31,13 @@ void platformSetError(const char* text); // for the platform's own files
 const char* platformDisplayName();       // name of display 0
 int platformModeCount();                 // modes of display 0
 bool platformGetMode(int index, PlatformMode* mode);
-// The desktop's current mode on display 0 (its index is -1); false when unknown.
+// The desktop's current mode on display 0 (its index is -1); false when unknown. Windows
+// reports a full-screen mode as the current one once it is switched: ask before.
 bool platformDesktopMode(PlatformMode* mode);
+// Whether every full-screen size is shown at its own shape, with square pixels: true on the
+// page (its canvas is laid out at its own shape); false on a desktop, whose monitor may stretch
+// a mode of another shape than its own.
+bool platformFullscreenSquarePixels();
 
 struct PlatformWindowDesc {
   const char* title;

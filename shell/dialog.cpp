@@ -1,6 +1,7 @@
 // The setup dialog's logic and its run: see shell/dialog.h.
 #include "shell/dialog.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "shell/errors.h"
@@ -45,6 +46,18 @@ void moveSelection(int* selected, int count, PlatformDialogKey key) {
   *selected = s < 0 ? 0 : (s >= count ? count - 1 : s);
 }
 
+// Where the choice shows square pixels, the aspect entry nearest the mode's shape: the one the
+// dialog can honestly show, since the window's own shape decides.
+void followShape(DialogState* state) {
+  if (state->modeSelected < 0 || state->modeSelected >= static_cast<int>(state->modes.size()))
+    return;
+  if (!vornDialogSquarePixels(*state)) return;
+  const DialogEntry& m = state->modes[state->modeSelected];
+  const int nearest = vornNearestAspect(m.width, m.height);
+  for (size_t i = 0; i < state->aspects.size(); ++i)
+    if (state->aspects[i].data == nearest) state->aspectSelected = static_cast<int>(i);
+}
+
 DialogOutcome press(DialogState* state, PlatformDialogControl c) {
   switch (c) {
     case dialogFullscrBox: state->fullscrTicked ^= 1; return dialogGoesOn;
@@ -83,11 +96,35 @@ int vornStartingMode(const PlatformMode* modes, int modeCount, const PlatformMod
   return first;
 }
 
+int vornNearestAspect(int width, int height) {
+  const float aspects[3] = {4.0f / 3.0f, 1.6f, 16.0f / 9.0f};
+  const double shape = static_cast<double>(width) / height;
+  int best = 0;
+  for (int i = 1; i < 3; ++i)
+    if (std::fabs(aspects[i] - shape) < std::fabs(aspects[best] - shape)) best = i;
+  return best;
+}
+
+bool vornDialogSquarePixels(const DialogState& state) {
+  if (!state.fullscrTicked || state.fullscreenSquare) return true;
+  if (state.modeSelected < 0 || state.modeSelected >= static_cast<int>(state.modes.size()))
+    return false;
+  const DialogEntry& m = state.modes[state.modeSelected];
+  return state.desktopWidth > 0 && m.width == state.desktopWidth &&
+         m.height == state.desktopHeight;
+}
+
 const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int modeCount,
-                           const char* displayName, const PlatformMode* desktop) {
+                           const char* displayName, const PlatformMode* desktop,
+                           bool fullscreenSquare) {
   *state = DialogState();
   state->fullscrTicked = 1;
   state->fsaaTicked = 1;
+  state->fullscreenSquare = fullscreenSquare;
+  if (desktop) {
+    state->desktopWidth = desktop->width;
+    state->desktopHeight = desktop->height;
+  }
 
   const int starting = vornStartingMode(modes, modeCount, desktop);
   int accepted = 0;
@@ -99,6 +136,8 @@ const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int mo
     std::snprintf(text, sizeof text, "%s: %d x %d, %d bpp %d Hz", displayName, m.width, m.height,
                   m.bitsPerPixel, m.refreshRate);
     addEntry(&state->modes, text, m.index);
+    state->modes.back().width = m.width;
+    state->modes.back().height = m.height;
     if (m.index > kHighestModeNumber) return "Error 7661";
     if (i == starting) state->modeSelected = static_cast<int>(state->modes.size()) - 1;
   }
@@ -108,6 +147,7 @@ const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int mo
   addEntry(&state->aspects, "16:10", 1);
   addEntry(&state->aspects, "16:9", 2);
   state->aspectSelected = 0;
+  followShape(state);
   state->focus = dialogModeList;  // the first tab stop has the focus as the dialog opens
   return nullptr;
 }
@@ -141,7 +181,17 @@ PlatformDialogControl vornDialogDefaultButton(const DialogState& state) {
   return state.focus == dialogExitButton ? dialogExitButton : dialogRunButton;
 }
 
+static DialogOutcome applyInput(DialogState* state, const PlatformDialogInput& input);
+
 DialogOutcome vornDialogInput(DialogState* state, const PlatformDialogInput& input) {
+  const int modeBefore = state->modeSelected, fullscrBefore = state->fullscrTicked;
+  const DialogOutcome outcome = applyInput(state, input);
+  if (state->modeSelected != modeBefore || state->fullscrTicked != fullscrBefore)
+    followShape(state);
+  return outcome;
+}
+
+static DialogOutcome applyInput(DialogState* state, const PlatformDialogInput& input) {
   if (!input.isKey) {
     if (input.control < 0 || input.control >= dialogControlCount) return dialogGoesOn;
     state->focus = input.control;
@@ -189,7 +239,8 @@ int vornSetupDialog() {
   const bool desktopKnown = platformDesktopMode(&desktop);
   DialogState state;
   if (const char* failure = vornDialogInit(&state, modes.data(), static_cast<int>(modes.size()),
-                                           platformDisplayName(), desktopKnown ? &desktop : nullptr))
+                                           platformDisplayName(), desktopKnown ? &desktop : nullptr,
+                                           platformFullscreenSquarePixels()))
     vornFatal(failure);
 
   switch (platformDialogOpen("VORN")) {

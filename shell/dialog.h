@@ -13,6 +13,7 @@
 struct DialogEntry {
   char text[256];  // entry texts are cut at 255 characters, never written past
   int data;        // mode list: the mode number; aspect list: 0 (4:3), 1 (16:10), 2 (16:9)
+  int width = 0, height = 0;  // mode list: the mode's size
 };
 
 struct DialogState {
@@ -22,6 +23,8 @@ struct DialogState {
   int aspectSelected = -1;
   int fullscrTicked = 0, loopTicked = 0, fsaaTicked = 0;
   PlatformDialogControl focus = dialogModeList;
+  int desktopWidth = 0, desktopHeight = 0;  // 0: unknown
+  bool fullscreenSquare = false;            // platformFullscreenSquarePixels()
 };
 
 // The choices "Run" hands on.
@@ -42,14 +45,26 @@ bool vornModeListed(const PlatformMode& mode);
 // it; desktop may be null when unknown); failing that, the first listed mode.
 int vornStartingMode(const PlatformMode* modes, int modeCount, const PlatformMode* desktop);
 
+// The aspect entry (its item data: 0 "4:3", 1 "16:10", 2 "16:9") nearest the shape of width x
+// height.
+int vornNearestAspect(int width, int height);
+// Whether the choice as it stands shows square pixels, so that the picture takes the window's
+// own shape whatever the aspect entry says: a window, full screen at the desktop's own size, or
+// full screen where every size keeps its shape (fullscreenSquare).
+bool vornDialogSquarePixels(const DialogState& state);
+
 // Fills the lists from the display's modes, in enumeration order, and sets the ticks and the
-// selections as the dialog starts (the mode: vornStartingMode). Returns null, or the text of
-// the fatal error to report.
+// selections as the dialog starts (the mode: vornStartingMode; the aspect "4:3", or the entry
+// nearest the mode's shape where that shows square pixels). Returns null, or the text of the
+// fatal error to report. fullscreenSquare: platformFullscreenSquarePixels().
 const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int modeCount,
-                           const char* displayName, const PlatformMode* desktop);
+                           const char* displayName, const PlatformMode* desktop,
+                           bool fullscreenSquare = false);
 // What "Run" hands on. Returns null, or the text of the fatal error to report.
 const char* vornDialogResult(const DialogState& state, DialogResult* result);
-// A key or a click applied to the state.
+// A key or a click applied to the state. A change of mode or of "Fullscr" that leaves a
+// square-pixel choice moves the aspect selection to the entry nearest the mode's shape, so that
+// the dialog shows what the picture will be fitted to.
 DialogOutcome vornDialogInput(DialogState* state, const PlatformDialogInput& input);
 // The button Enter presses: "Run", or "Exit" while it has the focus.
 PlatformDialogControl vornDialogDefaultButton(const DialogState& state);

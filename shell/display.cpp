@@ -56,13 +56,29 @@ static bool openWindow(const PlatformMode& mode, int fullscreenChoice, int depth
   return false;
 }
 
+// Whether the display's pixels reach the eye square, decided when the first display opens (a
+// Windows display reports the full-screen mode as its current one once it is switched).
+static bool squarePixels = true;
+
+// A window and a full-screen mode of the desktop's own size show square pixels; so does every
+// full-screen size where the platform shows it at its own shape (the page). Any other mode the
+// monitor may stretch to its own shape: the chosen aspect says how it is shown.
+static bool showsSquarePixels(int fullscreenChoice, const PlatformMode& mode) {
+  if (!fullscreenChoice || platformFullscreenSquarePixels()) return true;
+  PlatformMode desktop;
+  return platformDesktopMode(&desktop) && desktop.width == mode.width &&
+         desktop.height == mode.height;
+}
+
 bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y) {
   PlatformMode mode;
   if (!readChosenMode(fullscreenChoice, &mode)) return false;
+  squarePixels = showsSquarePixels(fullscreenChoice, mode);
   windowWidth = mode.width;
   windowHeight = mode.height;
   if (!openWindow(mode, fullscreenChoice, depthBits, title, x, y, false)) return false;
   useDrawableSize();
+  vornFitPicture(squarePixels);
   platformShowCursor(!fullscreenChoice);
   return true;
 }
@@ -81,6 +97,7 @@ bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title,
     return false;
   }
   useDrawableSize();
+  vornFitPicture(squarePixels);
   // A driver may hand out fewer samples than asked for; fewer than 4 is no 4x format.
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES_ARB, &samples);

@@ -3,8 +3,10 @@
 // The mode is display 0's mode number `displayMode`; a window may also have any size chosen on
 // the command line (`displayMode` -1, size in windowWidth x windowHeight). Either way the window's
 // client area is the mode's size, and full screen switches the display to that mode. On a
-// high-DPI desktop windowWidth x windowHeight become the drawable's size in pixels, which the
-// picture fills.
+// high-DPI desktop windowWidth x windowHeight become the drawable's size in pixels. Opening fits
+// the 16:9 picture into it (vornFitPicture): a window and full screen at the desktop's own mode
+// have square pixels, so the window's shape decides; another full-screen mode is shown at the
+// shape the viewer chose (displayAspect).
 #pragma once
 
 // Opens the first display; false on any failure (what was created is left for vornCloseDisplay).

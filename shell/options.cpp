@@ -103,7 +103,11 @@ void vornParseOptions(int argc, const char* const* argv) {
                  "from 320x240 (default 640x480)")
       ->type_name("WxH")
       ->group(choices);
-  app.add_option("--aspect", aspect, "Screen aspect ratio: 4:3 (default), 16:10 or 16:9")
+  app.add_option("--aspect", aspect,
+                 "The shape the screen shows a full-screen mode of another shape than the "
+                 "desktop's at: 4:3 (default), 16:10 or 16:9; a window and the desktop's own "
+                 "mode keep their own shape. Offline: the shape a screen shows the image at "
+                 "(default: the image's own, square pixels)")
       ->type_name("A")
       ->group(choices);
   app.add_flag("--loop", o.loop, "Loop the music; the program then ends only on request")

@@ -70,11 +70,13 @@ void grainOverlay() {
   // No vornPushAll: this is the last drawing of the frame and the next reset cleans up.
   vornOrtho();
   vornBindTexture(grainTexture, 0);
-  // One grain texel per window pixel, whatever the window size.
+  // One grain texel per picture pixel across; down, the window's height x 16/9 texels: the
+  // picture's width again where the picture spans the window's height (16:9 and wider shapes),
+  // more on letterboxed ones, as the frames have always had it.
   const double w = grainTexture->width;
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  glScalef(static_cast<float>(windowWidth / w),
+  glScalef(static_cast<float>(vornPicture().width / w),
            static_cast<float>(windowHeight * 1.7777777777777777 / w), 1.0f);
   glMatrixMode(GL_MODELVIEW);
   vornSetDrawFlags(8512);  // 0x2140: alpha blend with the alpha test, no depth test, no culling

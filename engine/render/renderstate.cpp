@@ -166,9 +166,9 @@ void vornViewport() {
                static_cast<GLsizei>(t->height * t->scaleT));
     return;
   }
-  // Letterbox: full width, the 16:9 picture's share of the height, centred vertically.
-  GLint y = static_cast<GLint>((1.0f - viewFraction) * windowHeight * 0.5);
-  glViewport(0, y, windowWidth, static_cast<GLsizei>(windowHeight * viewFraction));
+  // The window: the picture's rectangle, letterboxed or pillarboxed.
+  const PictureRect picture = vornPicture();
+  glViewport(picture.x, picture.y, picture.width, picture.height);
 }
 
 void vornOrtho() {
@@ -193,6 +193,8 @@ void vornPerspective(float fov, float shiftX, float shiftY, float nearDistance, 
   // The shift stands before the perspective so it moves the finished picture; the roll stands
   // after it so it turns the view about the viewing axis.
   glTranslatef(shiftX, shiftY, 0.0f);
+  // The shape the viewport reaches the eye at: displayAspect / viewFraction, 16:9 for the
+  // picture's rectangle whether letterboxed or pillarboxed.
   gluPerspective(fov, displayAspect / viewFraction, nearDistance, farDistance);
   glRotatef(roll, 0.0f, 0.0f, 1.0f);
   glMatrixMode(GL_MODELVIEW);

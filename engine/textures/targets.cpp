@@ -1,5 +1,6 @@
 // Render-target textures: empty textures the post-processing passes fill by copying from the
-// frame buffer, one window-sized target or a pyramid of halving levels.
+// frame buffer, one picture-sized target or a pyramid of halving levels. A target's picture
+// sits in its texture's lower-left corner, as in the back buffer from which it is copied.
 #include <cstdlib>
 
 #include "engine/render/vecmath.h"
@@ -15,8 +16,8 @@ int vornRenderTextureSide(int pixels) {
 }
 
 void vornSetRenderTextureSize() {
-  const int pictureWidth = windowWidth;
-  const int pictureHeight = static_cast<int>(windowHeight * viewFraction);
+  const PictureRect picture = vornPicture();
+  const int pictureWidth = picture.width, pictureHeight = picture.height;
   if (pictureWidth < 1 || pictureHeight < 1)
     vornFatalf("The picture of %dx%d pixels is empty: the display is too small", pictureWidth,
                pictureHeight);
@@ -49,8 +50,9 @@ Texture* vornCreateRenderTarget() {
   t->width = W;
   t->height = H;
   t->flags = 0x22;  // clamp, no mipmaps
-  t->scaleS = static_cast<float>(windowWidth) / W;
-  t->scaleT = (windowHeight * viewFraction) / H;
+  const PictureRect picture = vornPicture();
+  t->scaleS = static_cast<float>(picture.width) / W;
+  t->scaleT = static_cast<float>(picture.height) / H;
   t->scaleR = 1.0f;
   t->renderTarget = true;
   glBindTexture(GL_TEXTURE_2D, t->id);
@@ -68,8 +70,9 @@ TargetChain* vornCreateTargetChain() {
   uint8_t* zero = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(w) * h * 4, 1));
   GLenum format = vornTargetFormat();
   // Every level shows the same share of its own texture, taken from the level-0 size.
-  float scaleS = static_cast<float>(windowWidth) / renderTexWidth;
-  float scaleT = (windowHeight * viewFraction) / renderTexHeight;
+  const PictureRect picture = vornPicture();
+  float scaleS = static_cast<float>(picture.width) / renderTexWidth;
+  float scaleT = static_cast<float>(picture.height) / renderTexHeight;
   // A level ends the chain when its picture would be less than one pixel either way: such a
   // level (a texture 0 texels high on very wide pictures, say) would hold nothing.
   // Level 0 holds the picture whatever its size.

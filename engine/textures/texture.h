@@ -28,7 +28,7 @@ constexpr DrawFlags textureFlagMask = 0x08000020u;
 // ---- records and creation --------------------------------------------------------------
 unsigned vornTargetFormat();  // GL_RGBA8 with 32 frame-buffer bits, else GL_RGB8
 void vornBuildMipmaps(int width, int height, uint8_t* rgba);  // into the bound texture
-// renderTexWidth x renderTexHeight for the picture (windowWidth x windowHeight x viewFraction):
+// renderTexWidth x renderTexHeight for the picture (vornPicture's width x height):
 // each side the next power of two. A picture the driver's texture or viewport limits cannot hold
 // is a fatal error naming the size and the limit.
 void vornSetRenderTextureSize();

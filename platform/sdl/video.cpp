@@ -64,6 +64,9 @@ bool platformDesktopMode(PlatformMode* mode) {
   return true;
 }
 
+// A monitor may stretch a full-screen mode of another shape than the desktop's.
+bool platformFullscreenSquarePixels() { return false; }
+
 PlatformOpenFailure platformOpenFailure() { return openFailure; }
 
 static bool failOpen(PlatformOpenFailure stage, const char* what) {

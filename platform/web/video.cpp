@@ -111,6 +111,9 @@ bool platformDesktopMode(PlatformMode* mode) {
   return true;
 }
 
+// The page lays its canvas out at the canvas's own shape, full screen or not.
+bool platformFullscreenSquarePixels() { return true; }
+
 // ---- window -------------------------------------------------------------------------------
 PlatformOpenFailure platformOpenFailure() { return openFailure; }
 

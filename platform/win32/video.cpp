@@ -160,6 +160,9 @@ bool platformDesktopMode(PlatformMode* mode) {
   return true;
 }
 
+// A monitor may stretch a full-screen mode of another shape than the desktop's.
+bool platformFullscreenSquarePixels() { return false; }
+
 // ---- window -------------------------------------------------------------------------------
 static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Unticking "Fullscreen" gives a window of the mode's size, and the aspect chosen reaches the
-# viewport: with "4:3" the 16:9 picture is letterboxed (black rows above and below), with
-# "16:9" it fills the whole height.
+# Unticking "Fullscreen" gives a window of the mode's size. A window has square pixels, so the
+# 16:9 picture keeps its shape in it whatever the aspect list says: letterboxed (black rows above
+# and below) in a 1024x768 window with "4:3" and with "16:9" chosen before the box was unticked.
 source "$(dirname "$0")/support/dialog_common.bash"
 dialog_e2e_begin 1024x768x24 "$@"
 
@@ -30,14 +30,13 @@ run_windowed() {
     [ "$(region_max "$shot" 1024x6+0+100)" -gt 12 ] && break
     sleep 2
   done
-  top=$(region_max "$shot" 1024x90+0+0)
-  bottom=$(region_max "$shot" 1024x90+0+678)
-  echo "$label: $shot (brightest of the top rows $top, of the bottom rows $bottom)"
+  import -window "$display" "$shot.window.png" || fail "no screenshot of the window ($label)"
+  box=$(expect_picture_box "$shot.window.png" "$label") || exit 1
+  [ "$box" = 1024x576+0+96 ] || fail "$label: the picture is $box, expected 1024x576+0+96"
+  echo "$label: $shot.window.png (the picture $box)"
   quit_playing "$display" 120
 }
 
 run_windowed 4x3 0
-[ "$top" -le 2 ] && [ "$bottom" -le 2 ] || fail "4:3 is not letterboxed: top $top, bottom $bottom"
 run_windowed 16x9 2
-[ "$top" -gt 12 ] && [ "$bottom" -gt 12 ] || fail "16:9 does not fill the height: top $top, bottom $bottom"
 echo "PASS"

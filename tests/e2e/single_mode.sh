@@ -49,8 +49,9 @@ play_case() {
   geometry=$(xdotool getwindowgeometry "$display" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = "$SIZE" ] || fail "$label: the display is $geometry, expected $SIZE"
   shot="$OUT/$TEST_NAME-$label.png"
-  # 4:3 letterbox of the 16:9 picture: black bars at the top, a bright title in the middle.
-  local bar=$((HEIGHT_WANTED / 16)) middle tries=0
+  # A bright title in the middle; the desktop's own mode has square pixels, so the 16:9 picture
+  # takes its shape: on these 16:9 screens all of it.
+  local middle box tries=0
   while :; do
     import -window root "$shot" || fail "$label: no screenshot"
     [ "$(identify -format %wx%h "$shot")" = "$SIZE" ] || fail "$label: the screen is not $SIZE"
@@ -60,9 +61,10 @@ play_case() {
     [ $tries -lt 5 ] || fail "$label: the picture is black ($shot)"
     sleep 2
   done
-  [ "$(region_max "$shot" "${WIDTH_WANTED}x$bar+0+0")" = 0 ] || fail "$label: the top bar is not black"
+  box=$(expect_picture_box "$shot" "$label") || exit 1
+  [ "$box" = "$SIZE+0+0" ] || fail "$label: the picture is $box, not the whole $SIZE screen"
   quit_playing "$display" 120
-  echo "$SIZE $label: full screen $geometry, drawn ($shot), Escape -> 0"
+  echo "$SIZE $label: full screen $geometry, drawn over $box ($shot), Escape -> 0"
 }
 
 export VORN_DEBUG_CLOCK=1

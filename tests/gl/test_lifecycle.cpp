@@ -34,9 +34,11 @@ static void setupAndCheck(int mode) {
     // Live play waits for the refresh by default (every swap, or adaptively).
     if (platformSwapInterval() == 0) std::exit(15);
   } else {
-    // 300 x 0.90000004 = 270 rows of picture
+    // A window has square pixels: its own 4:3 shape, not the 16:10 given, so 300 x 0.75 = 225
+    // rows of picture (16:10 would have made 270, in 512).
     if (windowWidth != 400 || windowHeight != 300) std::exit(12);
-    if (renderTexWidth != 512 || renderTexHeight != 512) std::exit(13);
+    if (renderTexWidth != 512 || renderTexHeight != 256) std::exit(13);
+    if (displayAspect != 4.0f / 3.0f || viewFraction != 0.75f) std::exit(16);
     if (fsaaEnabled != 0) std::exit(14);
     if (platformSwapInterval() != 0) std::exit(15);  // --no-vsync
   }

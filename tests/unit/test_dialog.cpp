@@ -162,6 +162,85 @@ TEST(DialogStart, TicksAspectsAndFocus) {
   EXPECT_EQ(s.focus, dialogModeList);
 }
 
+TEST(DialogAspect, NearestEntryToAShape) {
+  struct Case {
+    int w, h, entry;
+  } cases[] = {{640, 480, 0},  {1280, 720, 2},  {1280, 800, 1}, {160, 90, 2},
+               {500, 500, 0},  {1920, 800, 2},  {1440, 900, 1}, {1024, 768, 0},
+               {2560, 1080, 2}, {1080, 1920, 0}, {1680, 1050, 1}, {1366, 768, 2}};
+  for (const Case& c : cases) EXPECT_EQ(vornNearestAspect(c.w, c.h), c.entry) << c.w << "x" << c.h;
+}
+
+// Where the choice shows square pixels the picture takes the mode's own shape, so the aspect
+// list shows the entry nearest it; "4:3" stays where 640x480 is preselected on a display of
+// another shape, since the monitor may stretch that mode.
+TEST(DialogAspect, PreselectionFollowsSquarePixelChoices) {
+  struct Case {
+    const char* what;
+    std::vector<PlatformMode> modes;
+    PlatformMode desktop;  // width 0: unknown
+    bool fullscreenSquare;
+    int mode;    // preselected mode entry
+    int aspect;  // preselected aspect entry
+  };
+  const std::vector<Case> cases = {
+      {"640x480 on a 16:9 desktop: 4:3, the viewer says how the screen shows it",
+       {mode(0, 1920, 1080, 32, 60), mode(1, 640, 480, 32, 60)},
+       mode(-1, 1920, 1080, 32, 60), false, 1, 0},
+      {"a 1920x1080-only display: its own mode, 16:9",
+       {mode(0, 1920, 1080, 32, 60)}, mode(-1, 1920, 1080, 32, 60), false, 0, 2},
+      {"a 2560x1080 desktop: the nearest entry, 16:9",
+       {mode(0, 2560, 1080, 32, 60)}, mode(-1, 2560, 1080, 32, 60), false, 0, 2},
+      {"a 1920x1200 desktop: 16:10",
+       {mode(0, 1920, 1200, 32, 60), mode(1, 1280, 720, 32, 60)},
+       mode(-1, 1920, 1200, 32, 60), false, 0, 1},
+      {"an upright 1080x1920 desktop: the nearest entry, 4:3",
+       {mode(0, 1080, 1920, 32, 60)}, mode(-1, 1080, 1920, 32, 60), false, 0, 0},
+      {"the desktop unknown: nothing is known to be square, 4:3",
+       {mode(0, 1920, 1080, 32, 60)}, mode(-1, 0, 0, 0, 0), false, 0, 0},
+      {"the page: every full-screen size keeps its shape",
+       {mode(0, 1280, 720, 32, 60), mode(1, 800, 600, 32, 60)},
+       mode(-1, 1280, 720, 32, 60), true, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogState s;
+    ASSERT_EQ(vornDialogInit(&s, c.modes.data(), static_cast<int>(c.modes.size()), "X",
+                             c.desktop.width ? &c.desktop : nullptr, c.fullscreenSquare),
+              nullptr);
+    EXPECT_EQ(s.modeSelected, c.mode);
+    EXPECT_EQ(s.aspectSelected, c.aspect);
+  }
+}
+
+TEST(DialogAspect, ChangingModeOrFullscreenFollowsTheShape) {
+  const PlatformMode desktop = mode(-1, 1920, 1080, 32, 60);
+  DialogState s;
+  const std::vector<PlatformMode> modes = {mode(0, 1920, 1080, 32, 60), mode(1, 640, 480, 32, 60),
+                                           mode(2, 1280, 800, 32, 60)};
+  ASSERT_EQ(vornDialogInit(&s, modes.data(), 3, "X", &desktop), nullptr);
+  ASSERT_EQ(s.modeSelected, 1);
+  EXPECT_EQ(s.aspectSelected, 0);
+  vornDialogInput(&s, clickOn(dialogModeList, 0));  // the desktop's own mode: square
+  EXPECT_EQ(s.aspectSelected, 2);
+  vornDialogInput(&s, clickOn(dialogModeList, 2));  // 1280x800 full screen: the viewer's say
+  EXPECT_EQ(s.aspectSelected, 2);
+  vornDialogInput(&s, clickOn(dialogAspectList, 0));
+  vornDialogInput(&s, clickOn(dialogFullscrBox));  // a 1280x800 window: its own shape
+  EXPECT_EQ(s.aspectSelected, 1);
+  vornDialogInput(&s, clickOn(dialogAspectList, 0));
+  vornDialogInput(&s, clickOn(dialogLoopBox));  // "Loop": nothing moves
+  EXPECT_EQ(s.aspectSelected, 0);
+  vornDialogInput(&s, clickOn(dialogModeList, 1));  // a 640x480 window
+  EXPECT_EQ(s.aspectSelected, 0);
+  vornDialogInput(&s, clickOn(dialogModeList, -1));  // by keys: Home, the desktop's size
+  vornDialogInput(&s, key(dialogKeyHome));
+  EXPECT_EQ(s.modeSelected, 0);
+  EXPECT_EQ(s.aspectSelected, 2);
+  vornDialogInput(&s, clickOn(dialogFullscrBox));  // full screen at the desktop's mode: square
+  EXPECT_EQ(s.aspectSelected, 2);
+}
+
 TEST(DialogResults, EachAspectAndRunWithNothingChanged) {
   struct Case {
     int aspect;

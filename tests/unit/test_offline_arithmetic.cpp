@@ -25,17 +25,24 @@ TEST(OfflineArithmetic, FrameGridAndItsInverse) {
   EXPECT_EQ(offlineNearestFrame(1000, 60), 1);
 }
 
-TEST(OfflineArithmetic, NearestAspect) {
+// A manifest names the aspect a capture was rendered at: a given one by its name, square pixels
+// by the image's shape where that is one of the three (it renders as that aspect does), else
+// "square".
+TEST(OfflineArithmetic, AspectNames) {
   struct Case {
-    int w, h;
     float aspect;
-  } cases[] = {{640, 480, 4.0f / 3.0f}, {1280, 720, 16.0f / 9.0f}, {1280, 800, 1.6f},
-               {160, 90, 16.0f / 9.0f}, {500, 500, 4.0f / 3.0f},  {1920, 800, 16.0f / 9.0f},
-               {1440, 900, 1.6f},       {1024, 768, 4.0f / 3.0f}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(offlineNearestAspect(c.w, c.h), c.aspect) << c.w << "x" << c.h;
-    EXPECT_LE(offlineNearestAspect(c.w, c.h) / (16.0f / 9.0f), 1.0f);
-  }
+    int w, h;
+    const char* name;
+  } cases[] = {{0.0f, 640, 480, "4:3"},           {0.0f, 1280, 720, "16:9"},
+               {0.0f, 1280, 800, "16:10"},        {0.0f, 160, 90, "16:9"},
+               {0.0f, 1024, 768, "4:3"},          {0.0f, 1440, 900, "16:10"},
+               {0.0f, 500, 500, "square"},        {0.0f, 1920, 800, "square"},
+               {0.0f, 2560, 1080, "square"},      {0.0f, 1366, 768, "square"},
+               {4.0f / 3.0f, 1280, 720, "4:3"},   {1.6f, 2560, 1080, "16:10"},
+               {16.0f / 9.0f, 640, 480, "16:9"},  {16.0f / 9.0f, 1366, 768, "16:9"}};
+  for (const Case& c : cases)
+    EXPECT_STREQ(offlineAspectName(c.aspect, c.w, c.h), c.name)
+        << c.w << "x" << c.h << " aspect " << c.aspect;
 }
 
 TEST(OfflineArithmetic, GeneratorDrawsBeforeAFrame) {
