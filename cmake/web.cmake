@@ -19,6 +19,8 @@ function(vorn_web_program target)
   target_link_options(${target} PRIVATE
     -fexceptions
     -sASYNCIFY=1
+    # The page's waits for a frame and for a turn of the event loop (platform/web/video.cpp).
+    -sASYNCIFY_IMPORTS=pageNextAnimationFrame,pageYield
     # The deepest unwind is a swap inside the precalc's texture set-up.
     -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1

@@ -75,15 +75,23 @@ EM_JS(void, pageFrameShown, (), {
   if (Module.vornPage) Module.vornPage.frameShown();
 });
 // The next animation frame: the browser presents what was drawn, then the program goes on.
-EM_ASYNC_JS(void, pageNextAnimationFrame, (), {
-  await new Promise(resolve => requestAnimationFrame(resolve));
+// The program resumes inside the browser's callback, and when it ends there (exit() at the end
+// of the run) emscripten unwinds it by throwing its ExitStatus: caught here, where it is no error,
+// instead of surfacing as an uncaught exception (EM_ASYNC_JS resumes it inside a promise that
+// nothing catches). Both are Asyncify imports (cmake/web.cmake).
+EM_JS(void, pageNextAnimationFrame, (), {
+  return Asyncify.handleSleep(wakeUp => requestAnimationFrame(() => {
+    try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
+  }));
 });
 // A turn of the event loop without waiting for the display (offline, or vsync off): a message
 // to ourselves, which, unlike a zero timer, is not throttled to 4 ms.
-EM_ASYNC_JS(void, pageYield, (), {
-  await new Promise(resolve => {
+EM_JS(void, pageYield, (), {
+  return Asyncify.handleSleep(wakeUp => {
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve();
+    channel.port1.onmessage = () => {
+      try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
+    };
     channel.port2.postMessage(0);
   });
 });

@@ -210,8 +210,9 @@
     now() {
       return this.silent ? performance.now() / 1000 - this.silentOrigin : this.context.currentTime;
     },
+    // A browser that gave no context at all cannot start sound either.
     open(rate) {
-      if (!this.silent && (!this.context || this.context.state === 'closed')) return false;
+      if (!this.silent && (!this.context || this.context.state === 'closed')) this.goSilent();
       this.end = this.now();
       return true;
     },
@@ -488,15 +489,6 @@
       if (/^vorn: /.test(lines[i])) return lines[i].slice(6);
     return null;
   }
-
-  // The end of a run is exit() inside the program, which emscripten unwinds by throwing its
-  // ExitStatus; resumed from an animation frame or a timer, nothing above it catches that. The
-  // page has taken the status from onExit already, so the throw is no error.
-  const isExitStatus = value => value && value.name === 'ExitStatus';
-  window.addEventListener('error', event => { if (isExitStatus(event.error)) event.preventDefault(); });
-  window.addEventListener('unhandledrejection', event => {
-    if (isExitStatus(event.reason)) event.preventDefault();
-  });
 
   // Runs the program with `args`; resolves with its exit status once it has ended.
   async function runProgram(args) {

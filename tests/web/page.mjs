@@ -339,9 +339,15 @@ if (selected.includes('devices')) for (const device of devices) {
       assert(focus[1] === 'none', `the focused picture has an outline (${focus})`);
       const controlsHidden = () => page.evaluate(() => document.getElementById('controls').hidden);
       // A tap on the picture shows the controls (a tap on them while they show hides them).
+      // Taps go without playwright's wait for a steady element: that wait counts animation
+      // frames, which SwiftShader's frames make longer than the controls stay.
       const tapForControls = async () => {
-        if (await controlsHidden()) await page.tap('#canvas');
+        if (await controlsHidden()) await page.tap('#canvas', { force: true });
         assert(!await controlsHidden(), 'a tap on the picture shows no controls');
+      };
+      const tapControl = async id => {
+        await tapForControls();
+        await page.tap(id, { force: true });
       };
       if (device.controls) {
         // Pause by tap freezes the clock; the controls hide again a few seconds after a tap.
@@ -350,7 +356,7 @@ if (selected.includes('devices')) for (const device of devices) {
           .map(b => [b.textContent, b.getBoundingClientRect().height, b.getBoundingClientRect().bottom <= innerHeight]));
         assert(controls.length === 3 && controls.every(([, h, inside]) => h >= 44 && inside),
                `the controls after a tap: ${JSON.stringify(controls)}`);
-        await page.tap('#control-pause');
+        await tapControl('#control-pause');
         await waitFor(page, () => window.vornPage.instance && window.vornPage.instance._vornWebPaused() === 1, null, 30000);
         await page.screenshot({ path: path.join(out, `${device.shot}-controls.png`) });
         const pausedAt = await page.evaluate(() => window.vornPage.songSeconds());
@@ -360,7 +366,7 @@ if (selected.includes('devices')) for (const device of devices) {
         await tapForControls();
         const label = await page.evaluate(() => document.getElementById('control-pause').textContent);
         assert(label === 'Resume', `the pause control says "${label}" while paused`);
-        await page.tap('#control-pause');
+        await tapControl('#control-pause');
         await waitFor(page, () => window.vornPage.instance._vornWebPaused() === 0, null, 30000);
         await waitFor(page, () => document.getElementById('controls').hidden, null, 15000);
         notes.push(`paused at ${pausedAt.toFixed(2)} s by tap`);
@@ -375,8 +381,7 @@ if (selected.includes('devices')) for (const device of devices) {
       }
       // Leave (by tap where the controls were tapped): back to the dialog.
       if (device.controls) {
-        await tapForControls();
-        await page.tap('#control-leave');
+        await tapControl('#control-leave');
       } else {
         await page.keyboard.press('Escape');
       }
