@@ -339,15 +339,23 @@ if (selected.includes('devices')) for (const device of devices) {
       assert(focus[1] === 'none', `the focused picture has an outline (${focus})`);
       const controlsHidden = () => page.evaluate(() => document.getElementById('controls').hidden);
       // A tap on the picture shows the controls (a tap on them while they show hides them).
-      // Taps go without playwright's wait for a steady element: that wait counts animation
-      // frames, which SwiftShader's frames make longer than the controls stay.
+      // Taps go straight to the touch screen at the element's centre: page.tap's own checks
+      // take a round trip to the page each, and SwiftShader's frames hold every one so long that
+      // the controls would hide before the tap lands.
+      const tapAt = async selector => {
+        const [x, y] = await page.evaluate(s => {
+          const r = document.querySelector(s).getBoundingClientRect();
+          return [r.left + r.width / 2, r.top + r.height / 2];
+        }, selector);
+        await page.touchscreen.tap(x, y);
+      };
       const tapForControls = async () => {
-        if (await controlsHidden()) await page.tap('#canvas', { force: true });
+        if (await controlsHidden()) await tapAt('#canvas');
         assert(!await controlsHidden(), 'a tap on the picture shows no controls');
       };
       const tapControl = async id => {
         await tapForControls();
-        await page.tap(id, { force: true });
+        await tapAt(id);
       };
       if (device.controls) {
         // Pause by tap freezes the clock; the controls hide again a few seconds after a tap.
@@ -397,7 +405,7 @@ if (selected.includes('devices')) for (const device of devices) {
 // A slow line (CDP network emulation: about 10 s for the program and data) and an AudioContext
 // that never starts (as Firefox's stays suspended without a sound server).
 if (selected.includes('trouble')) await results.check('a slow line, no sound: 100 %, then the first picture at once; a notice, a moving picture', async () => {
-  const page = await openPage(browser, { viewport: { width: 800, height: 600 } });
+  const page = await openPage(browser, { viewport: { width: 640, height: 480 } });
   try {
     await page.addInitScript(() => {
       window.AudioContext = class extends window.AudioContext {
