@@ -6,6 +6,7 @@
 //   6. modes                 (frame, capture, contact sheet, timedemo)
 #include "capture/offline.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -351,6 +352,15 @@ int runFrame(const OfflineRequest& request) {
   return 0;
 }
 
+// Whether a video's name is that of an MP4 (or QuickTime) file, whatever the case of its letters.
+bool endsWithMp4(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "mp4" || extension == "m4v" || extension == "mov";
+}
+
 // The ffmpeg program, started with an argument vector (never through a shell), reading raw RGB
 // frames on its standard input.
 PlatformChild* startEncoder(const OfflineRequest& request, int fps, const std::string& wavPath) {
@@ -361,12 +371,24 @@ PlatformChild* startEncoder(const OfflineRequest& request, int fps, const std::s
                                    "-video_size", size, "-framerate", rate, "-i", "pipe:0",
                                    "-i", wavPath, "-map", "0:v:0", "-map", "1:a:0",
                                    "-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
-  // 4:2:0 chroma needs even sides: pad an odd one with a black line.
-  if (windowWidth % 2 || windowHeight % 2) {
-    args.push_back("-vf");
-    args.push_back("pad=ceil(iw/2)*2:ceil(ih/2)*2");
-  }
+  // Players and browsers take video without colour tags as BT.709 (HD) whatever its size, and
+  // ffmpeg's own conversion is BT.601: convert with the BT.709 matrix into limited ("tv")
+  // range, in this one scaler (the format after it keeps ffmpeg from converting again), and say
+  // so in the stream. 4:2:0 chroma needs even sides: an odd one is padded with a black line
+  // first.
+  std::string filter = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+  if (windowWidth % 2 || windowHeight % 2) filter = "pad=ceil(iw/2)*2:ceil(ih/2)*2," + filter;
+  for (const char* a : {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                        "-color_range", "tv"})
+    args.push_back(a);
+  args.push_back("-vf");
+  args.push_back(filter);
   for (const char* a : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}) args.push_back(a);
+  // An MP4's index goes first, so that a browser plays it while it loads.
+  if (endsWithMp4(request.out)) {
+    args.push_back("-movflags");
+    args.push_back("+faststart");
+  }
   args.push_back(request.out);
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());

@@ -14,7 +14,13 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl2.h>
+// Dear ImGui 1.90 (Debian 13) names the SDL2 back end's header after SDL2; 1.86 (Debian 12) does
+// not. The functions are the same.
+#if __has_include(<backends/imgui_impl_sdl2.h>)
+#include <backends/imgui_impl_sdl2.h>
+#else
 #include <backends/imgui_impl_sdl.h>
+#endif
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,10 @@
 // The display half of the platform layer on SDL2: window, GL context, events, message boxes,
 // the clock.
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -226,13 +230,42 @@ void platformPostQuit() {
   SDL_PushEvent(&e);
 }
 
+// While a box is up the program waits for it, where the quit that SDL's (or our) handlers make
+// of SIGTERM and SIGINT is never read: `timeout` or Ctrl+C would leave it waiting for a click.
+// The text is on stderr already, so a signal then ends the process at once, with the status a
+// shell reports for a process the signal ended (143 for SIGTERM, 130 for Ctrl+C).
+static void endDuringBox(int signal) { _exit(128 + signal); }
+
+// SDL shows an X11 box from a child process of its own (fork, then waitpid): the box must go with
+// the program, or a SIGTERM to the program alone would leave it on the screen. The child learns
+// at its start that it dies with its parent.
+static volatile sig_atomic_t boxUp = 0;
+static pid_t boxParent = 0;
+static void boxChildDiesWithParent() {
+  if (!boxUp) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != boxParent) _exit(1);  // the parent ended before the line above
+}
+
 void platformMessageBox(bool error, const char* text) {
   // Without a video driver that can show it, the box fails at once; stderr already has the text.
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) return;
+  static bool forkHookSet = false;
+  if (!forkHookSet) forkHookSet = pthread_atfork(nullptr, nullptr, boxChildDiesWithParent) == 0;
+  boxParent = getpid();
+  struct sigaction end {}, beforeInt {}, beforeTerm {};
+  end.sa_handler = endDuringBox;
+  sigemptyset(&end.sa_mask);
+  sigaction(SIGINT, &end, &beforeInt);
+  sigaction(SIGTERM, &end, &beforeTerm);
+  boxUp = 1;
   SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING, "VORN", text,
                            window);
+  boxUp = 0;
+  sigaction(SIGINT, &beforeInt, nullptr);
+  sigaction(SIGTERM, &beforeTerm, nullptr);
 }
 
 void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }

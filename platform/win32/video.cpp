@@ -78,6 +78,10 @@ static void rememberError(const char* what) {
 namespace {
 std::atomic<bool> interruptsCaught{false};
 std::atomic<int> interruptSignal{0};
+// While a message box is up the main thread waits in the box's own loop, which would take the
+// quit posted below as a plain close: the text is on stderr already, so an interrupt then ends
+// the process at once, with a shell's status for it (130 for Ctrl+C, 143 for a termination).
+std::atomic<bool> boxUp{false};
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
@@ -88,6 +92,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT: {
       // The numbers a POSIX shell would report: 2 for Ctrl+C, 15 for a request to terminate.
       int signal = event == CTRL_C_EVENT ? 2 : 15;
+      if (boxUp) ExitProcess(128 + signal);
       int none = 0;
       interruptSignal.compare_exchange_strong(none, signal);
       // Live, an interrupt is a quit request like SDL's; offline runs poll platformInterrupt.
@@ -695,8 +700,10 @@ void platformPostQuit() { PostQuitMessage(0); }
 void platformMessageBox(bool error, const char* text) {
   // Offline runs are for machines and scripts: stderr has the text, nobody would close a box.
   if (offscreen) return;
+  boxUp = true;
   MessageBoxA(window, text, "VORN",
               (error ? MB_ICONERROR : MB_ICONWARNING) | MB_OK | MB_SETFOREGROUND | MB_TOPMOST);
+  boxUp = false;
 }
 
 void platformSleep(uint32_t milliseconds) { Sleep(milliseconds); }

@@ -7,6 +7,7 @@
 # stop a capture.
 #   capture_jobs.sh VORN BUILD_DIR        (VORN_DATA_DIR: the generated data/)
 set -euo pipefail
+source "$(dirname "$0")/support/video.bash"
 vorn=$(readlink -f "$1")
 out=$2/test-output/capture_jobs
 rm -rf "$out" && mkdir -p "$out"
@@ -34,6 +35,7 @@ for jobs in 1 2 3; do
   timeout 600 "$vorn" "${data[@]}" --capture jobs.mp4 --jobs $jobs "${capture[@]}" 2>video.err \
     || { cat video.err >&2; fail "--jobs $jobs to .mp4"; }
   [ "$(framemd5 jobs.mp4)" = "$(framemd5 ../ref.mp4)" ] || fail "--jobs $jobs: the video's frames or sound differ"
+  expect_tagged jobs.mp4
   grep -q "capture, $jobs jobs .*ETA" video.err || fail "--jobs $jobs shows no progress"
   # Nothing beside OUT: no segments, no frames on the disk.
   [ "$(ls -A)" = "$(printf 'folder.err\njobs\njobs.mp4\nvideo.err')" ] || fail "--jobs $jobs left files: $(ls -A)"

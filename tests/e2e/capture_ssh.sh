@@ -134,6 +134,11 @@ for i in 0 1 2 3; do grep -q "wrote shard $i/4" "$out/ssh.log" || fail "shard $i
 # rsync brought the segments back; the remote home is empty again and nothing stays here.
 logins=$(grep -c "Accepted publickey for $user" "$state/sshd.log" || true)
 [ "$logins" -ge 5 ] || fail "only $logins ssh sessions for 4 shards and their copies back"
-[ -z "$(ls -A "$remote_home")" ] || fail "the remote home keeps $(ls -A "$remote_home" | tr '\n' ' ')"
+# Only the cache folder of the remote user's libraries may stay (Mesa 25 keeps its shader cache
+# in ~/.cache, as on any machine a user renders on); nothing of the capture, there or elsewhere.
+left=$(ls -A "$remote_home" | grep -vx '.cache' || true)
+[ -z "$left" ] || fail "the remote home keeps $(echo $left)"
+segments_left=$(find "$remote_home" -name 'vorn-*-seg*' | head -3)
+[ -z "$segments_left" ] || fail "the remote home keeps segments: $(echo $segments_left)"
 [ ! -e "$out/.ssh.mp4.parallel" ] || fail "the segments were not removed here"
 echo "capture over ssh: ok (4 shards on 127.0.0.1:$port, $logins ssh sessions, the join in $took ms in all)"

@@ -29,8 +29,10 @@ grep -q '^Categories=.*Game;' "$desktop" || fail "no Game category"
 sizes=0
 for png in "$prefix"/share/icons/hicolor/*/apps/vorn.png; do
   size=$(basename "$(dirname "$(dirname "$png")")")
+  # ImageMagick 6 (Debian 12) names the channels "srgba"; 7 (Debian 13) adds their count.
   got=$(identify -format '%wx%h %[channels]' "$png")
-  [ "$got" = "$size srgba" ] || fail "$png is '$got', expected '$size srgba'"
+  [ "$got" = "$size srgba" ] || [ "$got" = "$size srgba 4.0" ] ||
+    fail "$png is '$got', expected '$size srgba' (ImageMagick 7: '$size srgba 4.0')"
   sizes=$((sizes + 1))
 done
 [ "$sizes" -ge 5 ] || fail "only $sizes icon sizes"

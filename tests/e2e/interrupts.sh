@@ -5,7 +5,7 @@
 # "VORN: interrupted: " line saying what it left: a video finished with the frames made so far
 # (or removed), or the frames of a folder; never a broken file without a word, never status 0.
 # A live run ends through the normal shutdown (the display closed, the mode restored), as on
-# Escape. Every wait is bounded.
+# Escape; with a fatal error's box up it ends at once. Every wait is bounded.
 set -uo pipefail
 
 if [ -z "${VORN_E2E_INNER:-}" ]; then
@@ -163,6 +163,37 @@ live live-window-int INT playing --windowed --mode 320x240 --loop
 live live-fullscreen-term TERM playing --mode 1024x768 --loop
 live live-loading-int INT loading --windowed --mode 320x240
 unset VORN_DEBUG_CLOCK
+
+# 5. A fatal error's box is up (a live run without one of its pictures): the signal ends the
+# process at once with 128 + the signal, as `timeout` (SIGTERM to the process) and Ctrl+C (SIGINT
+# to the group) expect; the box's text is on stderr already. A box that only queued the signal
+# as a quit would wait for a click until the limit.
+mkdir -p "$OUT/data-without-picture"
+for f in "$DATA"/*; do ln -sf "$(readlink -f "$f")" "$OUT/data-without-picture/"; done
+rm -f "$OUT/data-without-picture/magflow.jpg"
+# SDL's message box has no class (the display window's is "vorn"); xdotool's search misses its
+# UTF-8 title, xwininfo does not.
+box_id() { xwininfo -root -tree | awk '/"VORN": \(\)/ { print $1; exit }'; }
+box() {  # box CASE SIGNAL TARGET STATUS
+  start "$1" --no-dialog --windowed --mode 320x240 --no-fsaa --data "$OUT/data-without-picture"
+  local end=$((SECONDS + 120)) id=""
+  until [ -n "$id" ]; do
+    kill -0 "$VPID" 2>/dev/null || { fail "ended before its box showed"; VPID=""; return; }
+    [ $SECONDS -lt $end ] || { fail "no box within 120 s"; return; }
+    sleep 0.2
+    grep -q '^VORN: ' "$OUT/$CASE.err" && id=$(box_id)
+  done
+  signal_and_wait "$2" "$3" 10
+  [ "$STATUS" = "$4" ] || fail "status $STATUS, expected $4 (the box was $id)"
+  grep -q '^VORN: error opening file: .*/magflow\.jpg$' "$OUT/$CASE.err" || fail "no error line"
+  # The box goes with the program (SDL shows it from a child process).
+  end=$((SECONDS + 5))
+  while [ -n "$(box_id)" ] && [ $SECONDS -lt $end ]; do sleep 0.2; done
+  [ -z "$(box_id)" ] || fail "the box stayed on the screen after the program ended"
+  echo "$CASE: status $STATUS in $TOOK ms"
+}
+box fatal-box-term TERM process 143
+box fatal-box-int INT group 130
 
 echo "interrupts: $FAILURES failed"
 [ "$FAILURES" -eq 0 ]

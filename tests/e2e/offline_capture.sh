@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Offline modes end to end: a short capture to .mp4 (size, rate, duration, audio), the
-# timedemo's line, and a --frame that equals the same frame of a capture range, pixel for pixel.
+# Offline modes end to end: a short capture to .mp4 (size, rate, duration, audio, colour tags
+# and the index first), its colours as a player decodes them, the timedemo's line, and a --frame
+# that equals the same frame of a capture range, pixel for pixel.
 set -euo pipefail
+source "$(dirname "$0")/support/video.bash"
 vorn=$1
 out=$2/test-output/offline_capture
 rm -rf "$out" && mkdir -p "$out"
@@ -21,6 +23,33 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of csv=p=0 "
 [ "$(probe a:0 stream=codec_type)" = "audio" ] || fail "no audio stream"
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/short.mp4")
 awk -v d="$duration" 'BEGIN { exit !(d > 0.95 && d < 1.1) }' || fail "duration $duration"
+expect_tagged "$out/short.mp4"
+
+# 1b. The colours a player sees: a frame decoded through the stream's tags is within 1 dB of the
+#     best of the usual decodes (BT.601 or BT.709, limited or full range), against the program's
+#     own PNG of that frame (the first frame of a capture from 13.1p on the 60 fps grid).
+timeout 600 "$vorn" "${data[@]}" --capture "$out/colours.mkv" --size 640x360 --fps 60 \
+  --start 13.1p --duration 0.016 2>/dev/null || fail "the colour capture"
+expect_tagged "$out/colours.mkv"
+timeout 600 "$vorn" "${data[@]}" --frame 13.1p --out "$out/colours.png" --size 640x360 2>/dev/null ||
+  fail "--frame 13.1p"
+decode() {  # NAME [FILTER]
+  ffmpeg -v error -y -i "$out/colours.mkv" -frames:v 1 ${2:+-vf "$2"} "$out/colours-$1.png" ||
+    fail "decoding as $1"
+  compare -metric PSNR "$out/colours.png" "$out/colours-$1.png" null: 2>&1 || true
+}
+tagged=$(decode tagged)
+best=0
+for matrix in bt601 bt709; do
+  for range in tv pc; do
+    db=$(decode "$matrix-$range" "scale=in_color_matrix=$matrix:in_range=$range,format=rgb24")
+    echo "decoded as $matrix $range: $db dB"
+    best=$(awk -v a="$best" -v b="$db" 'BEGIN { print (b > a ? b : a) }')
+  done
+done
+echo "decoded through the tags: $tagged dB (best $best dB)"
+awk -v t="$tagged" -v b="$best" 'BEGIN { exit !(t >= b - 1) }' ||
+  fail "a player's decode comes out at $tagged dB, the best decode at $best dB"
 
 # 2. The timedemo prints its line and the split.
 timeout 600 "$vorn" "${data[@]}" --timedemo --size 160x90 --duration 10 >"$out/timedemo.txt" \

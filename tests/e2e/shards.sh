@@ -5,6 +5,7 @@
 # renders without segments: capture_jobs.sh.)
 #   shards.sh VORN BUILD_DIR        (VORN_DATA_DIR: the generated data/)
 set -euo pipefail
+source "$(dirname "$0")/support/video.bash"
 vorn=$(readlink -f "$1")
 out=$2/test-output/shards
 rm -rf "$out" && mkdir -p "$out"
@@ -43,6 +44,7 @@ diff -r ref joined >/dev/null || fail "the joined folder differs from the one-pr
 timeout 600 "$vorn" "${data[@]}" --join joined.mp4 seg3 seg1 seg0 seg2 2>/dev/null || fail "join to .mp4"
 [ "$(framemd5 joined.mp4)" = "$(framemd5 ref.mp4)" ] || fail "joined.mp4's frames or sound differ"
 [ "$(framemd5 joined.mp4 | grep -c '^0,')" = 30 ] || fail "joined.mp4 does not hold 30 frames"
+expect_tagged joined.mp4
 
 # 3. Bad segment sets: refused with the segment named, status 1, nothing written.
 cp -r seg1 damaged1 && printf 'x' >>damaged1/frame000009.zst

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,9 +39,11 @@ Decoded roundTrip(const Image& img, int quality) {
                          &d.height, &d.components));
   return d;
 }
-const PictureSpec& spec(const std::string& file) {
+// The name comes as a plain pointer: a std::string parameter would be a temporary at every call,
+// and GCC 14 then takes the returned reference for one into it (-Wdangling-reference).
+const PictureSpec& spec(const char* file) {
   for (const PictureSpec& s : pictureSpecs)
-    if (file == s.file) return s;
+    if (std::strcmp(file, s.file) == 0) return s;
   ADD_FAILURE() << "no picture " << file;
   return pictureSpecs[0];
 }

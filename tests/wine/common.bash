@@ -230,6 +230,9 @@ press() {
   timeout 10 xdotool key "$2"
 }
 
+# The lit picture's box in a screenshot (expect_picture_box), as the Linux tests check it.
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/support/picture_box.bash"
+
 # region_max FILE WxH+X+Y: the brightest channel value (0..255) in a region of a picture.
 region_max() {
   convert "$1" -crop "$2" +repage -format '%[fx:int(255*maxima)]' info:

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # vorn.exe under Wine on screens of one mode only, larger than 1024x768, one Xvfb per row of the
-# table (as tests/e2e/single_mode.sh on Linux). On each:
+# table (as tests/e2e/single_mode.sh on Linux): 16:9 and 21:9. On each:
 #   dialog    the setup dialog preselects the mode; Enter plays full screen at that size
 #   mode      --no-dialog --mode WxH plays full screen at that size
 #   desktop   --no-dialog alone plays at the desktop's mode, and one stderr line says so
-# Escape ends each with status 0. A row whose mode Wine does not offer (the usage error of an
-# unlisted --mode names the modes it has) is reported and skipped.
+# The desktop's own mode has square pixels: the lit picture is 16:9, centred and as large as fits
+# (the whole 1920x1080 screen, 1920x1080 between bars on 2560x1080). Escape ends each with status
+# 0. A row whose mode Wine does not offer (the usage error of an unlisted --mode names the modes
+# it has) fails.
 set -uo pipefail
-SCREENS=${VORN_SINGLE_MODE_SCREENS:-"1920x1080 2560x1440"}
+SCREENS=${VORN_SINGLE_MODE_SCREENS:-"1920x1080 2560x1080"}
 if [ -z "${VORN_SINGLE_SCREEN:-}" ]; then
   for screen in $SCREENS; do
     VORN_SINGLE_SCREEN=$screen VORN_WINE_RUN_NAME="single_mode-$screen" bash "$0" "$@" || exit 1
@@ -27,15 +29,13 @@ RUN_DIR=$WORK
 # The modes Wine offers here: an unlisted mode's usage error names them (status 2, no precalc).
 run_vorn modes 120 --no-dialog --mode 16x16 --data "$WORK/data"
 [ "$STATUS" -eq 2 ] || fail "an unlisted mode: status $STATUS, expected 2"
-if ! vorn_lines modes | grep -q "modes are: .*\b${SIZE}\b"; then
-  echo "$SIZE: Wine does not offer the mode here: $(vorn_lines modes | head -1); row skipped"
-  exit 0
-fi
+vorn_lines modes | grep -q "modes are: .*\b${SIZE}\b" ||
+  fail "$SIZE: Wine does not offer the screen's mode: $(vorn_lines modes | head -1)"
 
 # play_case LABEL TITLE: the display is full screen at the screen's size and draws the picture
 # once the song plays; Escape ends it with status 0.
 play_case() {
-  local label=$1 title=$2 display geometry shot middle tries=0
+  local label=$1 title=$2 display geometry shot middle box tries=0
   display=$(wait_window "$title" 300)
   wait_clock "$label" 11500 600
   geometry=$(xdotool getwindowgeometry "$display" | sed -n 's/.*Geometry: //p')
@@ -49,11 +49,12 @@ play_case() {
     [ $tries -lt 5 ] || fail "$label: the picture is black ($shot)"
     sleep 2
   done
+  box=$(expect_picture_box "$shot" "$label") || exit 1
   press "$display" Escape
   wait_exit 60
   [ "$STATUS" -eq 0 ] || fail "$label: status $STATUS after Escape, expected 0"
   vorn_lines "$label" | grep -q '^VORN: ' && fail "$label: an error or warning on stderr"
-  echo "$SIZE $label: \"$title\" full screen $geometry, drawn ($shot), Escape -> 0"
+  echo "$SIZE $label: \"$title\" full screen $geometry, the picture $box ($shot), Escape -> 0"
 }
 
 VORN_DEBUG_CLOCK=1 start_vorn dialog --start 1.5p --data "$WORK/data"

@@ -9,8 +9,8 @@ short_data "$WORK/data" 60
 # From 1.5 patterns on: the title is up, bright, so that a drawn picture is told from a dark one.
 args=(--no-dialog --windowed --mode 320x240 --start 1.5p --data "$WORK/data")
 
-# title_case LABEL TITLE ARGS...: the display's title, its client size, its black letterbox bars
-# (4:3 around the 16:9 picture) once the song plays, and Escape.
+# title_case LABEL TITLE ARGS...: the display's title, its client size, the 16:9 picture
+# letterboxed in the 4:3 window once the song plays, and Escape.
 title_case() {
   local label=$1 title=$2
   shift 2
@@ -24,16 +24,15 @@ title_case() {
   import -window "$win" "$shot" || fail "$label: no screenshot"
   [ "$(identify -format %wx%h "$shot")" = 320x240 ] ||
     fail "$label: client area $(identify -format %wx%h "$shot"), expected 320x240"
-  local top bottom middle
-  top=$(region_max "$shot" 320x28+0+0)
-  bottom=$(region_max "$shot" 320x28+0+212)
+  local box middle
   middle=$(region_max "$shot" 320x150+0+45)
-  [ "$top" = 0 ] && [ "$bottom" = 0 ] || fail "$label: letterbox bars not black ($top, $bottom)"
   [ "$middle" -gt 100 ] || fail "$label: the picture is black"
+  box=$(expect_picture_box "$shot" "$label") || exit 1
+  [ "$box" = 320x180+0+30 ] || fail "$label: the picture is $box, expected 320x180+0+30"
   press "$win" Escape
   wait_exit 30
   [ "$STATUS" -eq 0 ] || fail "$label: status $STATUS after Escape, expected 0"
-  echo "$label: \"$title\", 320x240, drawn, Escape -> 0 ($shot)"
+  echo "$label: \"$title\", 320x240, the picture $box, Escape -> 0 ($shot)"
 }
 title_case fsaa "VORN (FSAA)"
 title_case plain "VORN" --no-fsaa
