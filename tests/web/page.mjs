@@ -387,6 +387,18 @@ if (selected.includes('devices')) for (const device of devices) {
         await page.screenshot({ path: turned });
         notes.push('turned: ' + pictureBox(turned));
       }
+      if (device.controls) {
+        // The Window control leaves full screen and plays on in the page's window.
+        await tapControl('#control-fullscreen');
+        await waitFor(page, () => !document.fullscreenElement, null, 30000);
+        await frames(2);
+        const windowed = await page.evaluate(() => window.vornPage.state);
+        assert(windowed === 'playing', `after the Window control the page is in state ${windowed}`);
+        await waitFor(page, () => document.getElementById('controls').hidden, null, 15000);
+        const inWindow = path.join(out, `${device.shot}-window.png`);
+        await page.screenshot({ path: inWindow });
+        notes.push('in the window: ' + pictureBox(inWindow));
+      }
       // Leave (by tap where the controls were tapped): back to the dialog.
       if (device.controls) {
         await tapControl('#control-leave');

@@ -49,24 +49,8 @@ if [[ "$TESTS" == *" firefox "* ]]; then
     XVFB_PID=""
   done
   [ -n "$XVFB_PID" ] || fail "Xvfb did not start: $(cat "$OUT/xvfb.log")"
-  pulse="$WORK/pulse"
-  mkdir -p "$pulse/home"
-  (
-    export HOME="$pulse/home" XDG_CONFIG_HOME="$pulse/home/.config" XDG_RUNTIME_DIR="$pulse" \
-      PULSE_RUNTIME_PATH="$pulse" PULSE_STATE_PATH="$pulse/state"
-    exec pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-      -L "module-null-sink sink_name=vorn_null rate=44100" \
-      -L "module-native-protocol-unix socket=$pulse/native auth-anonymous=1" \
-      --log-target=stderr --log-level=error >"$OUT/pulseaudio.log" 2>&1
-  ) &
-  PULSE_PID=$!
-  export PULSE_SERVER="unix:$pulse/native"
-  end=$((SECONDS + 20))
-  until pactl info >/dev/null 2>&1; do
-    kill -0 "$PULSE_PID" 2>/dev/null || fail "pulseaudio did not start: $(cat "$OUT/pulseaudio.log")"
-    [ $SECONDS -lt $end ] || fail "pulseaudio did not answer within 20 s"
-    sleep 0.2
-  done
+  source "$root/tests/e2e/support/pulseaudio.bash"
+  start_null_pulse "$WORK/pulse" "$OUT/pulseaudio.log"
 fi
 
 # playwright-core and puppeteer-core, exactly as the lock file pins them.
