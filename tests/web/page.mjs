@@ -169,7 +169,9 @@ if (selected.includes('play')) {
     assert(state.canvas.join('x') === '640x360', `the canvas draws ${state.canvas.join('x')}, not the screen's 16:9 picture`);
     unthrottledFirstPicture = state.firstPicture;
     playing = true;
-    await frames(3);
+    // The piece fades in from black: the picture's box shows once it is lit.
+    await page.waitForFunction(() => window.vornPage.songSeconds() > 4, null, { timeout: 120000 });
+    await frames(1);
     const a = await shot('playing-a.png');
     await frames(2);
     const b = await shot('playing-b.png');
@@ -327,7 +329,8 @@ if (selected.includes('devices')) for (const device of devices) {
         const now = await page.evaluate(() => window.vornPage.framesShown);
         await waitFor(page, n => window.vornPage.framesShown >= n, now + count, 60000);
       };
-      await frames(2);
+      // The piece fades in from black: the picture's box shows once it is lit.
+      await waitFor(page, () => window.vornPage.songSeconds() > 4, null, 120000);
       const upright = path.join(out, `${device.shot}-playing.png`);
       await page.screenshot({ path: upright });
       const notes = [pictureBox(upright)];
