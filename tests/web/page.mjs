@@ -71,6 +71,17 @@ function brightest(file) {
 }
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
+// A screenshot of the page with the picture lit, for its box: the piece has black moments
+// (its fade-in, cuts between scenes), where the grain is dark too. Tries a few more frames.
+async function litShot(page, file) {
+  for (let tries = 0; ; tries++) {
+    await page.screenshot({ path: file });
+    if (brightest(file) > 16 || tries === 8) return pictureBox(file);
+    const now = await page.evaluate(() => window.vornPage.framesShown);
+    await waitFor(page, n => window.vornPage.framesShown > n, now, 60000);
+  }
+}
+
 // ---- dialog ------------------------------------------------------------------------------------
 // What the dialog shows, read the same way in both browsers.
 const readDialog = () => ({
@@ -175,9 +186,7 @@ if (selected.includes('play')) {
     const a = await shot('playing-a.png');
     await frames(2);
     const b = await shot('playing-b.png');
-    const whole = path.join(out, 'playing-page.png');
-    await page.screenshot({ path: whole });
-    const box = pictureBox(whole);
+    const box = await litShot(page, path.join(out, 'playing-page.png'));
     const changed = psnr(a, b);
     assert(Math.max(brightest(a), brightest(b)) > 64, 'the playing frames are nearly black');
     assert(changed < 60, `two frames two swaps apart are alike (PSNR ${changed} dB)`);
@@ -331,9 +340,7 @@ if (selected.includes('devices')) for (const device of devices) {
       };
       // The piece fades in from black: the picture's box shows once it is lit.
       await waitFor(page, () => window.vornPage.songSeconds() > 4, null, 120000);
-      const upright = path.join(out, `${device.shot}-playing.png`);
-      await page.screenshot({ path: upright });
-      const notes = [pictureBox(upright)];
+      const notes = [await litShot(page, path.join(out, `${device.shot}-playing.png`))];
       // The picture never has a focus ring, even after a tap.
       const focus = await page.evaluate(() => {
         const c = document.getElementById('canvas');
@@ -386,9 +393,7 @@ if (selected.includes('devices')) for (const device of devices) {
         // Turned while playing: the very next frame shows the picture re-fitted.
         await page.setViewportSize(device.turnTo);
         await frames(1);
-        const turned = path.join(out, `${device.shot}-turned.png`);
-        await page.screenshot({ path: turned });
-        notes.push('turned: ' + pictureBox(turned));
+        notes.push('turned: ' + await litShot(page, path.join(out, `${device.shot}-turned.png`)));
       }
       if (device.controls) {
         // The Window control leaves full screen and plays on in the page's window.
@@ -398,9 +403,7 @@ if (selected.includes('devices')) for (const device of devices) {
         const windowed = await page.evaluate(() => window.vornPage.state);
         assert(windowed === 'playing', `after the Window control the page is in state ${windowed}`);
         await waitFor(page, () => document.getElementById('controls').hidden, null, 15000);
-        const inWindow = path.join(out, `${device.shot}-window.png`);
-        await page.screenshot({ path: inWindow });
-        notes.push('in the window: ' + pictureBox(inWindow));
+        notes.push('in the window: ' + await litShot(page, path.join(out, `${device.shot}-window.png`)));
       }
       // Leave (by tap where the controls were tapped): back to the dialog.
       if (device.controls) {
@@ -612,9 +615,7 @@ if (selected.includes('firefox')) {
       const start = await clock();
       await sleep(8000);
       const end = await clock();
-      const shot = path.join(out, 'firefox-playing.png');
-      await page.screenshot({ path: shot });
-      const box = pictureBox(shot);
+      const box = await litShot(page, path.join(out, 'firefox-playing.png'));
       const state = await page.evaluate(() => ({ full: !!document.fullscreenElement,
         canvas: [document.getElementById('canvas').width, document.getElementById('canvas').height] }));
       const songSpan = end.song - start.song, audioSpan = end.audio - start.audio;
