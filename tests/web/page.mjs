@@ -363,9 +363,20 @@ if (selected.includes('devices')) for (const device of devices) {
         if (await controlsHidden()) await tapAt('#canvas');
         assert(!await controlsHidden(), 'a tap on the picture shows no controls');
       };
-      const tapControl = async id => {
-        await tapForControls();
-        await tapAt(id);
+      // A tap on a control, and what it must bring about. On two busy cores a tap can take
+      // longer to land than the controls stay (four seconds): it then lands on the picture, as a
+      // viewer's late tap would, and is tried again, at most three times.
+      const tapControl = async (id, done) => {
+        for (let tries = 1; ; tries++) {
+          await tapForControls();
+          await tapAt(id);
+          try {
+            await waitFor(page, done, null, 10000);
+            return;
+          } catch (error) {
+            if (tries === 3) throw new Error(`three taps on ${id} did not take: ${error.message}`);
+          }
+        }
       };
       if (device.controls) {
         // Pause by tap freezes the clock; the controls hide again a few seconds after a tap.
@@ -374,8 +385,7 @@ if (selected.includes('devices')) for (const device of devices) {
           .map(b => [b.textContent, b.getBoundingClientRect().height, b.getBoundingClientRect().bottom <= innerHeight]));
         assert(controls.length === 3 && controls.every(([, h, inside]) => h >= 44 && inside),
                `the controls after a tap: ${JSON.stringify(controls)}`);
-        await tapControl('#control-pause');
-        await waitFor(page, () => window.vornPage.instance && window.vornPage.instance._vornWebPaused() === 1, null, 30000);
+        await tapControl('#control-pause', () => window.vornPage.instance && window.vornPage.instance._vornWebPaused() === 1);
         await page.screenshot({ path: path.join(out, `${device.shot}-controls.png`) });
         const pausedAt = await page.evaluate(() => window.vornPage.songSeconds());
         await frames(2);
@@ -384,8 +394,7 @@ if (selected.includes('devices')) for (const device of devices) {
         await tapForControls();
         const label = await page.evaluate(() => document.getElementById('control-pause').textContent);
         assert(label === 'Resume', `the pause control says "${label}" while paused`);
-        await tapControl('#control-pause');
-        await waitFor(page, () => window.vornPage.instance._vornWebPaused() === 0, null, 30000);
+        await tapControl('#control-pause', () => window.vornPage.instance._vornWebPaused() === 0);
         await waitFor(page, () => document.getElementById('controls').hidden, null, 15000);
         notes.push(`paused at ${pausedAt.toFixed(2)} s by tap`);
       }
@@ -397,8 +406,7 @@ if (selected.includes('devices')) for (const device of devices) {
       }
       if (device.controls) {
         // The Window control leaves full screen and plays on in the page's window.
-        await tapControl('#control-fullscreen');
-        await waitFor(page, () => !document.fullscreenElement, null, 30000);
+        await tapControl('#control-fullscreen', () => !document.fullscreenElement);
         await frames(2);
         const windowed = await page.evaluate(() => window.vornPage.state);
         assert(windowed === 'playing', `after the Window control the page is in state ${windowed}`);
@@ -407,7 +415,7 @@ if (selected.includes('devices')) for (const device of devices) {
       }
       // Leave (by tap where the controls were tapped): back to the dialog.
       if (device.controls) {
-        await tapControl('#control-leave');
+        await tapControl('#control-leave', () => window.vornPage.state !== 'playing');
       } else {
         await page.keyboard.press('Escape');
       }
