@@ -506,7 +506,9 @@
         resolve(status);
       };
       const module = {
-        arguments: args,
+        // A copy: newer emscripten puts the program's name in front of the array it is given,
+        // and a run that goes on after a lost context passes the same choices again.
+        arguments: args.slice(),
         canvas,
         vornPage: page,
         print: line => { page.output.push(line); console.log(line); },
