@@ -66,6 +66,11 @@ PlatformOpenFailure platformOpenFailure();
 // false when that failed (platformError() says why). Safe to call with nothing open.
 bool platformCloseWindow();
 bool platformWindowOpen();
+// The system took the display's GL context away while it was open (a browser's lost WebGL
+// context, after a graphics driver reset): from then on every GL call does nothing, and the
+// errors GL reports say so, not that the program went wrong. The desktop layers ask for no
+// robust context and always answer false.
+bool platformDisplayLost();
 void platformSwap();
 // Whether swaps wait for the display's refresh. On: adaptive where the driver offers it (a frame
 // that misses a refresh shows at once instead of waiting for the next one), else every swap

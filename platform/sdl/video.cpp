@@ -156,6 +156,7 @@ void platformDrawableSize(int* width, int* height) {
 }
 
 bool platformWindowOpen() { return window != nullptr; }
+bool platformDisplayLost() { return false; }
 
 bool platformCloseWindow() {
   bool restored = true;

@@ -568,6 +568,7 @@ const char* platformOffscreenRoute() {
 }
 
 bool platformWindowOpen() { return window != nullptr; }
+bool platformDisplayLost() { return false; }
 
 // Swaps wait for the refresh through WGL_EXT_swap_control; -1 (adaptive: a late frame shows at
 // once) needs WGL_EXT_swap_control_tear, so a driver without it refuses -1 and takes 1.

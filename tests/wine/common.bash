@@ -130,28 +130,11 @@ wine_prefix() {
   "$WINESERVER" -p || fail "wineserver did not start"
 }
 
-# wine_pulse: a PulseAudio server of our own (its own home, runtime folder and socket) whose only
-# sink is a null sink; Wine's sound driver reaches it through PULSE_SERVER. Without it waveOut
-# has no device on this machine.
+# wine_pulse: a PulseAudio server of our own with a null sink (tests/e2e/support/pulseaudio.bash);
+# Wine's sound driver reaches it through PULSE_SERVER. Without it waveOut has no device on this
+# machine.
 wine_pulse() {
-  local dir="$WORK/pulse"
-  mkdir -p "$dir/home"
-  (
-    export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_RUNTIME_DIR="$dir" \
-      PULSE_RUNTIME_PATH="$dir" PULSE_STATE_PATH="$dir/state"
-    exec pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-      -L "module-null-sink sink_name=vorn_null rate=44100" \
-      -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
-      --log-target=stderr --log-level=error >"$OUT/pulseaudio.log" 2>&1
-  ) &
-  PULSE_PID=$!
-  export PULSE_SERVER="unix:$dir/native"
-  local end=$((SECONDS + 20))
-  until pactl info >/dev/null 2>&1; do
-    kill -0 "$PULSE_PID" 2>/dev/null || fail "pulseaudio did not start: $(cat "$OUT/pulseaudio.log")"
-    [ $SECONDS -lt $end ] || fail "pulseaudio did not answer within 20 s"
-    sleep 0.2
-  done
+  start_null_pulse "$WORK/pulse" "$OUT/pulseaudio.log"
 }
 
 # Windows paths: Wine's Z: drive is the Unix root, so Unix paths are passed as they are.
@@ -264,6 +247,7 @@ press() {
 
 # The lit picture's box in a screenshot (expect_picture_box), as the Linux tests check it.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/support/picture_box.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/support/pulseaudio.bash"
 
 # region_max FILE WxH+X+Y: the brightest channel value (0..255) in a region of a picture.
 region_max() {
