@@ -163,7 +163,7 @@ if (selected.includes('play')) {
   };
   const pattern = 16 * 60 / 130;  // 16 beats at 130 BPM
   let playing = false;
-  await results.check('Run plays full screen at the screen\'s size, the picture drawn 16:9', async () => {
+  await results.check('Run plays full screen at the screen\'s size, the picture 16:9 in it, the canvas changing', async () => {
     await page.goto(site + '?debugclock');
     await waitForState(page, ['dialog'], 30000);
     // Everything loaded first, so that Run → first picture is this machine's own pace.
@@ -181,7 +181,18 @@ if (selected.includes('play')) {
     assert(state.canvas.join('x') === '640x360', `the canvas draws ${state.canvas.join('x')}, not the screen's 16:9 picture`);
     unthrottledFirstPicture = state.firstPicture;
     playing = true;
-    return `${first.text.slice(6)} (first picture ${Math.round(state.firstPicture)} ms)`;
+    // The piece fades in from black: the picture's box shows once it is lit.
+    await page.waitForFunction(() => window.vornPage.songSeconds() > 4, null, { timeout: 120000 });
+    await frames(1);
+    const a = await shot('playing-a.png');
+    await frames(2);
+    const b = await shot('playing-b.png');
+    const box = await litShot(page, path.join(out, 'playing-page.png'));
+    const changed = psnr(a, b);
+    assert(Math.max(brightest(a), brightest(b)) > 64, 'the playing frames are nearly black');
+    assert(changed < 60, `two frames two swaps apart are alike (PSNR ${changed} dB)`);
+    return `${first.text.slice(6)} (first picture ${Math.round(state.firstPicture)} ms); ${box}; ` +
+           `PSNR ${changed.toFixed(1)} dB between frames two swaps apart; playing-page.png`;
   });
   if (playing) await results.check('the song clock follows the audio context', async () => {
     const start = await clock();
@@ -193,20 +204,6 @@ if (selected.includes('play')) {
     assert(Math.abs(songSpan - audioSpan) < 0.25,
            `the song moved ${songSpan.toFixed(3)} s while the audio context moved ${audioSpan.toFixed(3)} s`);
     return `song ${songSpan.toFixed(3)} s, audio context ${audioSpan.toFixed(3)} s`;
-  });
-  if (playing) await results.check('the picture: 16:9 in the screen, changing from frame to frame', async () => {
-    // The piece fades in from black: the picture's box shows once it is lit.
-    await page.waitForFunction(() => window.vornPage.songSeconds() > 4, null, { timeout: 120000 });
-    await frames(1);
-    const a = await shot('playing-a.png');
-    await frames(2);
-    const b = await shot('playing-b.png');
-    const box = await litShot(page, path.join(out, 'playing-page.png'));
-    const changed = psnr(a, b);
-    assert(Math.max(brightest(a), brightest(b)) > 64, 'the playing frames are nearly black');
-    assert(changed < 60, `two frames two swaps apart are alike (PSNR ${changed} dB)`);
-    return `${box}; ` +
-           `PSNR ${changed.toFixed(1)} dB between frames two swaps apart; playing-page.png`;
   });
   if (playing) await results.check('Page Down jumps to the next pattern', async () => {
     const pressedAt = page.lines.length;
