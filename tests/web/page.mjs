@@ -155,7 +155,8 @@ if (selected.includes('play')) {
   // the sound's queue on two busy cores.
   const page = await openPage(browser, { viewport: { width: 640, height: 480 } });
   const clock = () => page.evaluate(() => ({ song: window.vornPage.songSeconds(),
-                                             audio: window.vornPage.audio.context.currentTime }));
+                                             audio: window.vornPage.audio.context.currentTime,
+                                             silent: window.vornPage.audio.silent }));
   const shot = async name => {
     const file = path.join(out, name);
     await page.screenshot({ path: file });  // the stage covers the screen
@@ -205,6 +206,7 @@ if (selected.includes('play')) {
     await sleep(10000);
     const end = await clock();
     const songSpan = end.song - start.song, audioSpan = end.audio - start.audio;
+    assert(!end.silent, 'the page took its own clock: the audio context had not started two seconds after Run');
     assert(audioSpan > 9.5, `the audio context moved ${audioSpan.toFixed(3)} s in 10 s`);
     assert(Math.abs(songSpan - audioSpan) < 0.25,
            `the song moved ${songSpan.toFixed(3)} s while the audio context moved ${audioSpan.toFixed(3)} s`);
