@@ -122,6 +122,10 @@ void vornParseOptions(int argc, const char* const* argv) {
                "Live play does not wait for the display's refresh (by default it does, "
                "adaptively where the driver can; offline rendering never waits)");
 
+  app.add_flag("--no-sound", o.noSound,
+               "Play without a sound device: the song runs on the system clock, silent, with "
+               "pause, seeks, the end and --loop as with sound");
+
   app.add_option("--data", o.dataDir,
                  "Folder of the data files (default: $VORN_DATA, else ./data, else data/ "
                  "beside the program, else ../share/vorn from the program's folder)")

@@ -22,6 +22,8 @@ struct VornOptions {
   // Antialiasing asked for outright: a display without a 4-sample format is then fatal, where by
   // default the program plays without it there and says so.
   bool fsaa = false;
+  // No sound device: the song plays on the system clock, silent (dialog or not).
+  bool noSound = false;
   bool noVsync = false;  // live play: swaps do not wait for the display's refresh (dialog or not)
 
   std::string dataDir;  // empty: $VORN_DATA, ./data, data/ beside the program, ../share/vorn

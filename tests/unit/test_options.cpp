@@ -84,7 +84,7 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_EQ(vornOptions.modeHeight, 480);
   EXPECT_EQ(vornOptions.aspect, 4.0f / 3.0f);
   EXPECT_FALSE(vornOptions.loop || vornOptions.noFsaa || vornOptions.noVsync ||
-               vornOptions.startGiven || vornOptions.fsaa);
+               vornOptions.startGiven || vornOptions.fsaa || vornOptions.noSound);
 
   parse({"--no-dialog", "--windowed", "--mode", "800x600", "--aspect", "16:10", "--loop",
          "--no-fsaa", "--no-vsync", "--data", "/tmp/d", "--start", "2p"});
@@ -95,9 +95,9 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_EQ(vornOptions.aspect, 1.6f);
   EXPECT_EQ(vornOptions.dataDir, "/tmp/d");
   EXPECT_TRUE(vornOptions.start.patterns);
-  EXPECT_FALSE(vornOptions.fsaa);
-  parse({"--fsaa"});
-  EXPECT_TRUE(vornOptions.fsaa && !vornOptions.noFsaa);
+  EXPECT_FALSE(vornOptions.fsaa || vornOptions.noSound);
+  parse({"--fsaa", "--no-sound"});
+  EXPECT_TRUE(vornOptions.fsaa && vornOptions.noSound && !vornOptions.noFsaa);
 
   parse({"--frame", "12.5", "--out", "f.png", "--size", "320x180", "--fps", "30", "--duration",
          "4", "--capture", "o/", "--contact-sheet", "s.png", "--timedemo"});
@@ -169,7 +169,7 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
   fclose(f);
   for (const char* option :
        {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--fsaa",
-        "--no-vsync", "--data DIR",
+        "--no-sound", "--no-vsync", "--data DIR",
         "--start T", "--frame T", "--out F", "--size WxH", "--fps N", "--capture OUT",
         "--duration S", "--contact-sheet F", "--timedemo", "--shard I/N", "--join OUT SEGMENT ...",
         "--jobs N", "--help", "--version"})

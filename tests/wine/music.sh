@@ -2,7 +2,7 @@
 # The song plays through Wine's sound stack (waveOut -> PulseAudio null sink): the whole song
 # reaches the sink, the song clock stays with what the sink has played (recorded from its
 # monitor), and the end of a short song ends vorn.exe with status 0. Without any sound output the
-# start fails as on Linux.
+# start fails as on Linux, naming --no-sound, and --no-sound plays to the end on the clock.
 source "$(dirname "$0")/common.bash"
 wine_begin 1024x768x24 "$@"
 
@@ -104,14 +104,28 @@ end=$((SECONDS + 300))
 while kill -0 "$VPID" 2>/dev/null; do
   [ $SECONDS -lt $end ] || fail "vorn.exe without a sound device did not end within 300 s"
   if vorn_lines nodevice | grep -q '^VORN: '; then
-    box=$(window_id VORN)
-    [ -n "$box" ] && press "$box" Return 2>/dev/null
+    # The box, and the display where it has the same title (no antialiasing): Return is nothing
+    # to the display.
+    for box in $(xwininfo -root -children | grep -F '"VORN": ' | awk '{ print $1 }'); do
+      press "$box" Return 2>/dev/null
+    done
   fi
   sleep 0.5
 done
 wait_exit 5
 [ "$STATUS" -eq 1 ] || fail "without a sound device: status $STATUS, expected 1"
-vorn_lines nodevice | grep -qx 'VORN: Error initializing output device.' ||
-  fail "without a sound device: $(vorn_lines nodevice | grep '^VORN: ')"
-echo "no sound device: \"Error initializing output device.\", status 1"
+vorn_lines nodevice | grep -A1 -x 'VORN: Error initializing output device.' | tail -1 |
+  grep -qx 'To play without sound, start vorn with --no-sound.' ||
+  fail "without a sound device: $(vorn_lines nodevice | grep -A1 '^VORN: ')"
+echo "no sound device: \"Error initializing output device.\" and the line naming --no-sound, status 1"
+
+# --no-sound on the same machine: the song's last two seconds play on the clock, to the end.
+VORN_DEBUG_CLOCK=1 run_vorn silent 300 --no-dialog --windowed --mode 320x240 --no-fsaa --no-sound \
+  --start $((SONG_SECONDS - 2)) --data "$WORK/data"
+[ "$STATUS" -eq 0 ] || fail "--no-sound: status $STATUS, expected 0 ($(vorn_lines silent | grep '^VORN: '))"
+first=$(vorn_lines silent | sed -n 's/^vorn-clock ms=\([0-9]*\).*/\1/p' | head -1)
+last=$(last_clock silent)
+[ "${first:-0}" -ge $(((SONG_SECONDS - 2) * 1000)) ] && [ "$last" = $((SONG_SECONDS * 1000)) ] ||
+  fail "--no-sound: the clock went from ${first:-none} to $last ms"
+echo "--no-sound: played from $first ms to the song's end ($last ms), status 0"
 echo "PASS"
