@@ -2,12 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "shell/dialog.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 
@@ -193,12 +190,12 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
 }
 
 TEST(Options, WindowChoicesReachTheGlobals) {
-  parse({"--no-dialog", "--windowed", "--mode", "320x240", "--aspect", "16:9", "--loop"});
+  // --fsaa: no display is asked what it offers (tests/gl/test_capabilities.cpp asks).
+  parse({"--no-dialog", "--windowed", "--mode", "320x240", "--aspect", "16:9", "--loop", "--fsaa"});
   vornApplyCommandLineChoices();
   EXPECT_EQ(fullscreen, 0);
   EXPECT_EQ(loopMusic, 1);
-  // By default antialiasing is what the display offers (the offscreen driver's EGL here).
-  EXPECT_EQ(fsaaEnabled, platformMultisampleAvailable() ? 1 : 0);
+  EXPECT_EQ(fsaaEnabled, 1);
   EXPECT_EQ(displayMode, -1);
   EXPECT_EQ(windowWidth * 10000 + windowHeight, 320 * 10000 + 240);
   EXPECT_EQ(displayAspect, 1.7777778f);
@@ -210,35 +207,6 @@ TEST(Options, WindowChoicesReachTheGlobals) {
   windowHeight = 480;
   displayAspect = 1.2f;
   viewFraction = 0.75f;
-}
-
-TEST(Options, AntialiasingChoices) {
-  const bool offered = (platformVideoInit(), platformMultisampleAvailable());
-  std::printf("the offscreen display %s a 4-sample format\n", offered ? "offers" : "lacks");
-  struct Case {
-    std::vector<const char*> flags;
-    int fsaa;
-  } cases[] = {
-      {{}, offered ? 1 : 0},
-      {{"--fsaa"}, 1},  // outright: a display without it fails when it opens
-      {{"--no-fsaa"}, 0},
-  };
-  for (const Case& c : cases) {
-    std::vector<const char*> args = {"--no-dialog", "--windowed"};
-    args.insert(args.end(), c.flags.begin(), c.flags.end());
-    parse(args);
-    testing::internal::CaptureStderr();
-    vornApplyCommandLineChoices();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(fsaaEnabled, c.fsaa) << (c.flags.empty() ? "default" : c.flags[0]);
-    // One line where the default meets a display without it, else none.
-    EXPECT_EQ(said, c.flags.empty() && !offered ? std::string(vornNoMultisampleLine) + "\n" : "")
-        << (c.flags.empty() ? "default" : c.flags[0]);
-  }
-  fullscreen = 1;
-  windowWidth = 640;
-  windowHeight = 480;
-  fsaaEnabled = 1;
 }
 
 TEST(Options, DataPaths) {
@@ -272,7 +240,7 @@ TEST(Options, DataPaths) {
 TEST(Options, FullScreenWithoutListedModesIsFatal) {
   EXPECT_EXIT(
       {
-        parse({"--no-dialog"});
+        parse({"--no-dialog", "--fsaa"});  // (--fsaa: the display is not asked what it offers)
         vornApplyCommandLineChoices();
         std::exit(0);
       },
