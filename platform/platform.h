@@ -83,6 +83,11 @@ void platformDrawableSize(int* width, int* height);
 void* platformGetProc(const char* name);
 // The entry point whose presence means a multisampled window can be made (tested at start-up).
 extern const char* const platformMultisampleEntry;
+// Whether display 0 offers the 4-sample format a multisampled window asks for. Asked before
+// any display opens (the dialog shows the answer), so it must be cheap and change nothing on
+// the screen: a window that is never shown (SDL, WGL) or a canvas never attached (a page).
+// Video must be initialised.
+bool platformMultisampleAvailable();
 void platformShowCursor(bool show);
 
 // ---- events -----------------------------------------------------------------------------

@@ -186,6 +186,16 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
     context = 0;
     return failOpen(openFailedContext, "the WebGL context cannot be made current");
   }
+  // Antialiasing is only a wish to WebGL: a context without it is no multisampled format.
+  EmscriptenWebGLContextAttributes granted;
+  if (desc.multisample && (emscripten_webgl_get_context_attributes(context, &granted) !=
+                               EMSCRIPTEN_RESULT_SUCCESS ||
+                           !granted.antialias)) {
+    emscripten_webgl_make_context_current(0);
+    emscripten_webgl_destroy_context(context);
+    context = 0;
+    return failOpen(openFailedPixelFormat, "the browser gives this page no antialiased context");
+  }
   // The fixed-function layer VORN draws through, on this context.
   if (!fixedglInit()) {
     char reason[400];
@@ -258,6 +268,22 @@ void platformDrawableSize(int* width, int* height) {
   *width = *height = 0;
   if (context) emscripten_webgl_get_drawing_buffer_size(context, width, height);
 }
+
+// A browser may give a context without antialiasing however it is asked (software rendering,
+// a blocklisted driver): a canvas of its own, never attached to the page, asks as the display
+// would and is let go at once.
+EM_JS(int, pageAntialiasAvailable, (), {
+  const canvas = document.createElement('canvas');
+  const gl = canvas.getContext('webgl', {antialias: true});
+  if (!gl) return 0;
+  const attributes = gl.getContextAttributes();
+  const samples = gl.getParameter(gl.SAMPLES);
+  const lose = gl.getExtension('WEBGL_lose_context');
+  if (lose) lose.loseContext();
+  return attributes && attributes.antialias && samples >= 4 ? 1 : 0;
+});
+
+bool platformMultisampleAvailable() { return pageAntialiasAvailable() != 0; }
 
 // The extension entry points the shell fetches by name are the GL layer's own functions; the
 // multisample entry stands for the context attribute (antialias), which every WebGL has.

@@ -42,6 +42,7 @@
     firstSwapMs: -1,     // Run to the first frame shown (the loading bar's first step), in ms
     firstFrameMs: -1,    // Run to the first frame of the production, in ms
     loaded: 0,           // the download's share done (program and data), 0..1
+    antialias: false,    // WebGL gives a 4-sample antialiased context
     framesShown: 0,      // swaps so far (the loading bar's included)
     instance: null,      // the program's module while it runs
     output: [],          // the program's stdout lines of this run
@@ -74,11 +75,16 @@
   });
 
   // ---- what the browser must offer -------------------------------------------------------------
+  // WebGL at all, and whether it antialiases when asked: some browsers and drivers (software
+  // rendering, a blocklisted GPU) give a context without it however they are asked, and FSAA is
+  // then off by default, as on a desktop display without a 4-sample format.
   function webglAvailable() {
     try {
       const canvas = document.createElement('canvas');
-      const gl = canvas.getContext('webgl');
+      const gl = canvas.getContext('webgl', { antialias: true });
       if (!gl) return false;
+      const attributes = gl.getContextAttributes();
+      page.antialias = !!(attributes && attributes.antialias) && gl.getParameter(gl.SAMPLES) >= 4;
       const lose = gl.getExtension('WEBGL_lose_context');
       if (lose) lose.loseContext();
       return true;
@@ -89,6 +95,10 @@
   let startupProblem = null;
   if (location.protocol === 'file:') startupProblem = fileText;
   else if (!webglAvailable()) startupProblem = webglText;
+  if (!page.antialias) {
+    $('fsaa').checked = false;
+    $('fsaa-note').hidden = false;
+  }
 
   function isRequest() { return params.has('frame') || params.has('timedemo'); }
 
@@ -631,7 +641,9 @@
     // The program's display is a window holding the picture alone: 16:9, square pixels.
     const args = ['--no-dialog', '--windowed', '--mode', `${width}x${height}`, '--aspect', '16:9'];
     if ($('loop').checked) args.push('--loop');
-    if (!$('fsaa').checked) args.push('--no-fsaa');
+    // The box decides outright, as the desktop dialog's does: ticked where the browser cannot
+    // antialias, the program says so in its error box.
+    args.push($('fsaa').checked ? '--fsaa' : '--no-fsaa');
     // Within the click: sound and full screen are granted to a viewer's click only.
     page.runClickedAt = performance.now();
     page.firstSwapMs = page.firstFrameMs = -1;

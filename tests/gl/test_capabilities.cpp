@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/gl.h"
@@ -24,7 +25,8 @@ TEST(Capabilities, MesaPassesTheChecksAndClampsToEdge) {
 }
 
 // The display opened as at start-up, then replaced by the 4-sample one: the replacement keeps
-// the size, is really multisampled, and leaves no quit request behind.
+// the size, is really multisampled, and leaves no quit request behind. On a display without a
+// 4-sample format the replacement ends in its fatal text instead.
 static void openFsaaAsAtStartUp() {
   vornSetMessageBoxes(false);
   platformCloseWindow();
@@ -48,7 +50,15 @@ static void openFsaaAsAtStartUp() {
   std::exit(0);
 }
 
-TEST(Capabilities, FsaaReplacesTheFirstDisplay) {
+// What the probe answers before anything opens is what opening the multisampled display finds.
+TEST(Capabilities, FsaaFollowsWhatTheProbeFinds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(openFsaaAsAtStartUp(), testing::ExitedWithCode(0), "");
+  vornTestGLContext();
+  const bool offered = platformMultisampleAvailable();
+  std::printf("this display %s a 4-sample format\n", offered ? "offers" : "lacks");
+  if (offered)
+    EXPECT_EXIT(openFsaaAsAtStartUp(), testing::ExitedWithCode(0), "");
+  else
+    EXPECT_EXIT(openFsaaAsAtStartUp(), testing::ExitedWithCode(1),
+                "Did not find any suitable pixelformats with multisampling, try without FSAA");
 }

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "shell/dialog.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 
@@ -81,7 +84,7 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_EQ(vornOptions.modeHeight, 480);
   EXPECT_EQ(vornOptions.aspect, 4.0f / 3.0f);
   EXPECT_FALSE(vornOptions.loop || vornOptions.noFsaa || vornOptions.noVsync ||
-               vornOptions.startGiven);
+               vornOptions.startGiven || vornOptions.fsaa);
 
   parse({"--no-dialog", "--windowed", "--mode", "800x600", "--aspect", "16:10", "--loop",
          "--no-fsaa", "--no-vsync", "--data", "/tmp/d", "--start", "2p"});
@@ -92,6 +95,9 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_EQ(vornOptions.aspect, 1.6f);
   EXPECT_EQ(vornOptions.dataDir, "/tmp/d");
   EXPECT_TRUE(vornOptions.start.patterns);
+  EXPECT_FALSE(vornOptions.fsaa);
+  parse({"--fsaa"});
+  EXPECT_TRUE(vornOptions.fsaa && !vornOptions.noFsaa);
 
   parse({"--frame", "12.5", "--out", "f.png", "--size", "320x180", "--fps", "30", "--duration",
          "4", "--capture", "o/", "--contact-sheet", "s.png", "--timedemo"});
@@ -140,6 +146,7 @@ TEST(Options, UsageErrorsExitWithStatus2) {
       {{"--capture", "s", "--shard", "0/2", "--jobs", "2"}, "exclude each other"},
       {{"--join", "o.mp4"}, "at least one SEGMENT"},
       {{"--join", "o.mp4", "a", "--size", "64x64"}, "takes --size from the segments"},
+      {{"--fsaa", "--no-fsaa"}, "--fsaa and --no-fsaa exclude each other"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(parse(c.args), testing::ExitedWithCode(2), c.message) << c.message;
@@ -161,7 +168,8 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
   while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) help.append(buffer, n);
   fclose(f);
   for (const char* option :
-       {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--no-vsync", "--data DIR",
+       {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--fsaa",
+        "--no-vsync", "--data DIR",
         "--start T", "--frame T", "--out F", "--size WxH", "--fps N", "--capture OUT",
         "--duration S", "--contact-sheet F", "--timedemo", "--shard I/N", "--join OUT SEGMENT ...",
         "--jobs N", "--help", "--version"})
@@ -189,7 +197,8 @@ TEST(Options, WindowChoicesReachTheGlobals) {
   vornApplyCommandLineChoices();
   EXPECT_EQ(fullscreen, 0);
   EXPECT_EQ(loopMusic, 1);
-  EXPECT_EQ(fsaaEnabled, 1);
+  // By default antialiasing is what the display offers (the offscreen driver's EGL here).
+  EXPECT_EQ(fsaaEnabled, platformMultisampleAvailable() ? 1 : 0);
   EXPECT_EQ(displayMode, -1);
   EXPECT_EQ(windowWidth * 10000 + windowHeight, 320 * 10000 + 240);
   EXPECT_EQ(displayAspect, 1.7777778f);
@@ -201,6 +210,35 @@ TEST(Options, WindowChoicesReachTheGlobals) {
   windowHeight = 480;
   displayAspect = 1.2f;
   viewFraction = 0.75f;
+}
+
+TEST(Options, AntialiasingChoices) {
+  const bool offered = (platformVideoInit(), platformMultisampleAvailable());
+  std::printf("the offscreen display %s a 4-sample format\n", offered ? "offers" : "lacks");
+  struct Case {
+    std::vector<const char*> flags;
+    int fsaa;
+  } cases[] = {
+      {{}, offered ? 1 : 0},
+      {{"--fsaa"}, 1},  // outright: a display without it fails when it opens
+      {{"--no-fsaa"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> args = {"--no-dialog", "--windowed"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    parse(args);
+    testing::internal::CaptureStderr();
+    vornApplyCommandLineChoices();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fsaaEnabled, c.fsaa) << (c.flags.empty() ? "default" : c.flags[0]);
+    // One line where the default meets a display without it, else none.
+    EXPECT_EQ(said, c.flags.empty() && !offered ? std::string(vornNoMultisampleLine) + "\n" : "")
+        << (c.flags.empty() ? "default" : c.flags[0]);
+  }
+  fullscreen = 1;
+  windowWidth = 640;
+  windowHeight = 480;
+  fsaaEnabled = 1;
 }
 
 TEST(Options, DataPaths) {

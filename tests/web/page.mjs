@@ -18,6 +18,8 @@
 //   frames    ?frame=T&size=WxH against the Linux program's --frame at the same size (PSNR)
 //   baddata   the bad-data table's file cases: the page's error line is the Linux program's
 //   nowebgl   a browser without WebGL gets the sentence saying what to do
+//   noaa      a browser whose WebGL does not antialias: FSAA unticked under a note, plays;
+//             ticked anyway, the desktop's fatal text
 //   file      a page opened from file:// gets its sentence
 // node page.mjs DIST OUT [CASES TABLE]; VORN_WEB_TESTS="frames baddata" runs some of them.
 // Screenshots and frames go to OUT.
@@ -29,7 +31,7 @@ import { startServer, launch, launchFirefox, openPage, closePage, waitFor, waitF
 
 const [dist, out, casesDir, tablePath] = process.argv.slice(2);
 const selected = (process.env.VORN_WEB_TESTS ||
-                  'dialog play devices trouble frames baddata nowebgl file firefox').split(/\s+/);
+                  'dialog play devices trouble frames baddata nowebgl noaa file firefox').split(/\s+/);
 const minPsnr = 35;
 fs.mkdirSync(out, { recursive: true });
 const results = checks();
@@ -93,6 +95,8 @@ const readDialog = () => ({
     ticks: ['fullscreen', 'loop', 'fsaa'].map(id => document.getElementById(id).checked),
     buttons: [...document.querySelectorAll('#choices button')].map(b => b.textContent),
     modes: window.vornPage.modes,
+    antialias: window.vornPage.antialias,
+    note: !document.getElementById('fsaa-note').hidden,
     // Every control's tap target (a checkbox's is its label), with its height in CSS px.
     targets: [...document.querySelectorAll('#choices button, #choices select, #choices label:has(input)')]
       .map(e => [e.id || e.textContent.trim(), e.getBoundingClientRect().height]),
@@ -109,7 +113,9 @@ function checkDialog(seen, screenLabel, turns = false) {
   const picture = w * 9 <= h * 16 ? [w, Math.round(w * 9 / 16)] : [Math.round(h * 16 / 9), h];
   assert(seen.modes[0].join('x') === picture.join('x'), `the screen's display is ${seen.modes[0].join('x')}, not ${picture.join('x')}`);
   assert(JSON.stringify(seen.aspects) === '["4:3","16:10","16:9"]', `aspects ${seen.aspects}`);
-  assert(JSON.stringify(seen.ticks) === '[true,false,true]', `Fullscreen, Loop, FSAA ticked: ${seen.ticks}`);
+  // FSAA ticked where the browser antialiases, else unticked under its note.
+  assert(JSON.stringify(seen.ticks) === `[true,false,${seen.antialias}]` && seen.note === !seen.antialias,
+         `Fullscreen, Loop, FSAA ticked: ${seen.ticks}; antialias ${seen.antialias}, note shown ${seen.note}`);
   assert(JSON.stringify(seen.buttons) === '["Run","Exit"]', `buttons ${seen.buttons}`);
   const small = seen.targets.filter(([, height]) => height < 44);
   assert(seen.targets.length === 7 && small.length === 0,
@@ -131,6 +137,7 @@ if (selected.includes('dialog')) await results.check('the dialog page shows', as
   await page.screenshot({ path: path.join(out, 'dialog.png') });
   await closePage(page);
   checkDialog(seen, 'Screen: 1024 x 768');
+  assert(seen.antialias === true, 'SwiftShader antialiases with 4 samples, but the page found no antialiasing');
   // 4:3 is the screen's own shape here.
   assert(seen.aspect === '4:3', `the aspect shown is ${seen.aspect}`);
   assert(JSON.stringify(windowed.sizes) === '["Window: 1024 x 768","640 x 480","800 x 600"]',
@@ -148,7 +155,8 @@ if (selected.includes('play')) {
   // the sound's queue on two busy cores.
   const page = await openPage(browser, { viewport: { width: 640, height: 480 } });
   const clock = () => page.evaluate(() => ({ song: window.vornPage.songSeconds(),
-                                             audio: window.vornPage.audio.context.currentTime }));
+                                             audio: window.vornPage.audio.context.currentTime,
+                                             silent: window.vornPage.audio.silent }));
   const shot = async name => {
     const file = path.join(out, name);
     await page.screenshot({ path: file });  // the stage covers the screen
@@ -198,6 +206,7 @@ if (selected.includes('play')) {
     await sleep(10000);
     const end = await clock();
     const songSpan = end.song - start.song, audioSpan = end.audio - start.audio;
+    assert(!end.silent, 'the page took its own clock: the audio context had not started two seconds after Run');
     assert(audioSpan > 9.5, `the audio context moved ${audioSpan.toFixed(3)} s in 10 s`);
     assert(Math.abs(songSpan - audioSpan) < 0.25,
            `the song moved ${songSpan.toFixed(3)} s while the audio context moved ${audioSpan.toFixed(3)} s`);
@@ -560,6 +569,54 @@ if (selected.includes('baddata') && tablePath) {
     });
   }
 }
+
+// ---- a browser without antialiasing -------------------------------------------------------------
+// As a browser on a blocklisted driver or software rendering gives it: every WebGL context
+// without antialiasing, however it is asked.
+if (selected.includes('noaa')) await results.check('no antialiasing: FSAA off by default, the run plays; ticked, the fatal text', async () => {
+  const page = await openPage(browser);
+  await page.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+      if (/webgl/.test(type)) attributes = Object.assign({}, attributes, { antialias: false });
+      return getContext.call(this, type, attributes);
+    };
+  });
+  await page.goto(site);
+  await waitForState(page, ['dialog'], 30000);
+  const seen = await page.evaluate(() => ({
+    antialias: window.vornPage.antialias, fsaa: document.getElementById('fsaa').checked,
+    note: document.getElementById('fsaa-note').hidden ? null : document.getElementById('fsaa-note').textContent,
+  }));
+  await page.screenshot({ path: path.join(out, 'dialog-no-antialiasing.png') });
+  assert(seen.antialias === false && seen.fsaa === false, `antialias ${seen.antialias}, FSAA ticked ${seen.fsaa}`);
+  assert(/FSAA is off/.test(seen.note || ''), `the note: ${seen.note}`);
+  // Ticked by the viewer: the program's own fatal text, as on a desktop display without it.
+  await page.click('#fullscreen');
+  await page.click('#fsaa');
+  await page.click('#run');
+  await waitForState(page, ['error'], 120000);
+  const error = await page.evaluate(() => window.vornPage.errorShown);
+  assert(error === 'Did not find any suitable pixelformats with multisampling, try without FSAA',
+         `ticked, the page says: ${error}`);
+  // Back, unticked: it plays.
+  await page.click('#error-back');
+  await waitForState(page, ['dialog'], 30000);
+  await page.click('#fsaa');
+  const runAt = page.lines.length;
+  await page.click('#run');
+  const first = await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 180000, runAt);
+  const shot = path.join(out, 'playing-no-antialiasing.png');
+  await page.waitForFunction(n => window.vornPage.framesShown >= n,
+                             await page.evaluate(() => window.vornPage.framesShown) + 2, { timeout: 60000 });
+  await page.locator('#canvas').screenshot({ path: shot });
+  await page.keyboard.press('Escape');
+  await waitForState(page, ['dialog', 'error'], 60000);
+  const ended = await page.evaluate(() => ({ state: window.vornPage.state, status: window.vornPage.exitStatus }));
+  await closePage(page);
+  assert(ended.state === 'dialog' && ended.status === 0, `unticked: state ${ended.state}, status ${ended.status}`);
+  return `${first.text.slice(6)}; dialog-no-antialiasing.png, playing-no-antialiasing.png`;
+});
 
 // ---- no WebGL, file:// -------------------------------------------------------------------------
 async function sentence(name, launchFlags, address, pattern, shotName) {

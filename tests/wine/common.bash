@@ -39,6 +39,10 @@ wine_begin() {
   wine_find
   wine_prefix
   wine_pulse
+  # What the display offers for antialiasing (Wine's pixel formats are GLX's): FSAA_TITLE is the
+  # display window's title with the defaults.
+  source "$VORN_SOURCE_DIR/tests/e2e/support/antialias.bash"
+  display_antialias "$LINUX_BUILD"
 }
 
 wine_cleanup() {
@@ -205,6 +209,34 @@ wait_window() {
     [ $SECONDS -lt $end ] || fail "no window \"$title\" within $limit s"
     sleep 0.2
   done
+}
+
+# message_box DISPLAY SECONDS: the id of the viewable window titled "VORN" other than the
+# display (without antialiasing the display has the box's title).
+message_box() {
+  local display=$1 limit=$2 id
+  local end=$((SECONDS + limit))
+  while :; do
+    for id in $(xwininfo -root -children 2>/dev/null | grep -F '"VORN": ' | awk '{ print $1 }'); do
+      if [ "$((id))" != "$((display))" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+        echo "$id"
+        return 0
+      fi
+    done
+    [ $SECONDS -lt $end ] || fail "no message box within $limit s"
+    sleep 0.2
+  done
+}
+
+# display_after DIALOG TITLE SECONDS: the id of the display window once the dialog's window is
+# gone (without antialiasing the display has the dialog's title, "VORN").
+display_after() {
+  local end=$((SECONDS + 60))
+  while xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; do
+    [ $SECONDS -lt $end ] || fail "the dialog is still open"
+    sleep 0.2
+  done
+  wait_window "$2" "$3"
 }
 
 # press WINDOW KEY: focus the window and press a key in it.
