@@ -337,9 +337,14 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   int format = desc.multisample
                    ? chooseMultisampleFormat(choosePixelFormatARB, deviceContext, desc.depthBits)
                    : ChoosePixelFormat(deviceContext, &pfd);
-  if (format == 0)
-    return failOpen(desc.multisample ? openFailedPixelFormat : openFailedContext,
-                    desc.multisample ? "wglChoosePixelFormatARB" : "ChoosePixelFormat");
+  if (format == 0 && desc.multisample) {
+    // The call succeeds with no format found, leaving an unrelated error code behind (Wine 10
+    // reports "Access denied"): say what was not found instead.
+    openFailure = openFailedPixelFormat;
+    platformSetError("wglChoosePixelFormatARB: the display has no pixel format with 4 samples");
+    return false;
+  }
+  if (format == 0) return failOpen(openFailedContext, "ChoosePixelFormat");
   if (!SetPixelFormat(deviceContext, format, &pfd)) {
     return failOpen(desc.multisample ? openFailedPixelFormat : openFailedContext, "SetPixelFormat");
   }
