@@ -66,9 +66,12 @@ await page.waitForFunction(() => !/Loading/.test(document.getElementById('status
 const downloadMs = Date.now() - loaded;
 await page.click('#run');
 const first = await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 300000);
-console.log(`Run to the first frame: ${/(\d+) ms/.exec(first.text)[1]} ms (640x480, full screen, FSAA: the ` +
-            `dialog's defaults; the precalc and the two-second black frame included); page and data ` +
-            `loaded in ${downloadMs} ms before Run`);
+const shown = await page.evaluate(() => [window.vornPage.modes[Number(document.getElementById('size').value)],
+                                         window.vornPage.firstSwapMs]);
+console.log(`Run to the first picture (the loading bar): ${Math.round(shown[1])} ms; to the first frame: ` +
+            `${/(\d+) ms/.exec(first.text)[1]} ms (the screen's picture, ${shown[0].join('x')}, full screen, FSAA: ` +
+            `the dialog's defaults; the precalc and the two-second black frame included); program and ` +
+            `data loaded in ${downloadMs} ms before Run`);
 await page.keyboard.press('Escape');
 await browser.close();
 server.close();

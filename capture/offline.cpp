@@ -374,9 +374,13 @@ PlatformChild* startEncoder(const OfflineRequest& request, int fps, const std::s
   // Players and browsers take video without colour tags as BT.709 (HD) whatever its size, and
   // ffmpeg's own conversion is BT.601: convert with the BT.709 matrix into limited ("tv")
   // range, in this one scaler (the format after it keeps ffmpeg from converting again), and say
-  // so in the stream. 4:2:0 chroma needs even sides: an odd one is padded with a black line
-  // first.
-  std::string filter = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+  // so in the stream. The frames carry the tags themselves (setparams): ffmpeg 7 takes the
+  // encoder's primaries and transfer from the frames and drops the options' values, so on
+  // Debian 13 the options alone left both "unknown". 4:2:0 chroma needs even sides: an odd one
+  // is padded with a black line first.
+  std::string filter =
+      "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,"
+      "setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt709:range=tv";
   if (windowWidth % 2 || windowHeight % 2) filter = "pad=ceil(iw/2)*2:ceil(ih/2)*2," + filter;
   for (const char* a : {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                         "-color_range", "tv"})

@@ -19,6 +19,8 @@ function(vorn_web_program target)
   target_link_options(${target} PRIVATE
     -fexceptions
     -sASYNCIFY=1
+    # The page's waits for a frame and for a turn of the event loop (platform/web/video.cpp).
+    -sASYNCIFY_IMPORTS=pageNextAnimationFrame,pageYield
     # The deepest unwind is a swap inside the precalc's texture set-up.
     -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1
@@ -30,7 +32,7 @@ function(vorn_web_program target)
     -sTOTAL_STACK=5242880
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
-    -sEXPORTED_FUNCTIONS=_main,_vornWebAudioPump,_vornWebSongSeconds
+    -sEXPORTED_FUNCTIONS=_main,_vornWebAudioPump,_vornWebSongSeconds,_vornWebPaused,_vornWebPause,_vornWebLeave,_vornWebClose
     -sEXPORTED_RUNTIME_METHODS=FS,ENV
     -lGL)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")

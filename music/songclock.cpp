@@ -43,6 +43,9 @@ void vornMusicStart(const char* path, float tempo, int loop) {
   if (!platformAudioInit()) {
     int code = platformAudioGetError();
     platformAudioClose();
+    // A machine without a sound device can still play: the fatal text says how.
+    if (code == audioErrInitOutput)
+      vornFatalf("%s\n%s", vornFmodErrorText(code), vornNoSoundHint);
     vornFatal(vornFmodErrorText(code));
   }
   musicFile = vornReadFile(path);
@@ -86,7 +89,10 @@ SongTime vornSongTime() {
   }
   int32_t ms = platformAudioGetTime(musicStream);
   SongTime t = vornSongTimeOfMs(ms, songTempo);
-  if (debugClock()) std::fprintf(stderr, "vorn-clock ms=%d t=%.6f\n", ms, t);
+  // With the platform's clock in microseconds, so that a test can hold the song to it.
+  if (debugClock())
+    std::fprintf(stderr, "vorn-clock ms=%d t=%.6f us=%lld\n", ms, t,
+                 static_cast<long long>(platformMicros()));
   return t;
 }
 
@@ -169,3 +175,6 @@ const int16_t* vornSongPcmFrames(int64_t first, int64_t count) {
 }
 void vornMusicDecodePart(int64_t first, int64_t end) { platformAudioDecodePart(first, end); }
 void vornMusicSetOffline(int offline) { platformAudioSetOffline(offline != 0); }
+void vornMusicSetSilent(int silent) { platformAudioSetSilent(silent != 0); }
+
+const char* const vornNoSoundHint = "To play without sound, start vorn with --no-sound.";

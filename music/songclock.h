@@ -38,6 +38,12 @@ int64_t vornStartFrame();  // the --start position in samples (needs songTempo: 
 // wraps). vornSongTime, vornSongSeek and vornSpectrumUpdate then work on that position exactly
 // as they do live.
 void vornMusicSetOffline(int offline);
+// Without sound: call vornMusicSetSilent(1) before vornMusicStart; the song then plays on the
+// system clock, unheard, and everything above (clock, seeks, pause, end, loop, spectrum) is as
+// with a sound device.
+void vornMusicSetSilent(int silent);
+// The line that follows "Error initializing output device." when there is no sound device.
+extern const char* const vornNoSoundHint;
 void vornSongSetFrame(int64_t frame);
 int64_t vornSongFrame();                 // audible frame within the song
 int64_t vornSongFrameCount();            // song length in samples (frames)

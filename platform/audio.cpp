@@ -5,7 +5,8 @@
 //            (platform/songdecode.h: libvorbisfile or stb_vorbis, as the build chooses)
 //   output   the system's device (platform.h, "audio output"): 44100 Hz S16 stereo, asking
 //            for frames on its own thread; the fill hands out frames from the play cursor
-//            (platform/audiocursor.h) under the device's lock
+//            (platform/audiocursor.h) under the device's lock. Or, without sound, the silent
+//            device (platform/silentdevice.h), which asks for them at the clock's pace
 //   spectrum computed on the main thread from the decoded song at the audible frame
 #include "platform/audio.h"
 
@@ -19,6 +20,7 @@
 
 #include "music/spectrum.h"
 #include "platform/platform.h"
+#include "platform/silentdevice.h"
 #include "platform/songdecode.h"
 
 struct PlatformAudioStream {
@@ -36,8 +38,26 @@ struct PlatformAudioStream {
   void* syncUser = nullptr;
 };
 
+// The output behind the layer: the system's device, or the silent one.
+struct AudioDevice {
+  bool (*init)(PlatformAudioFill fill, int* latencyFrames);
+  void (*start)();
+  void (*lock)();
+  void (*unlock)();
+  void (*discard)();
+  void (*shutdown)();
+};
+static const AudioDevice systemDevice = {
+    platformAudioDeviceInit,   platformAudioDeviceStart,   platformAudioDeviceLock,
+    platformAudioDeviceUnlock, platformAudioDeviceDiscard, platformAudioDeviceShutdown};
+static const AudioDevice silentDevice = {
+    silentAudioDeviceInit,   silentAudioDeviceStart,   silentAudioDeviceLock,
+    silentAudioDeviceUnlock, silentAudioDeviceDiscard, silentAudioDeviceShutdown};
+
 static int lastError = audioErrNone;
 static bool offlineMode = false;
+static bool silentMode = false;
+static const AudioDevice* device = &systemDevice;
 static bool initialized = false;
 static bool deviceOpen = false;
 static int deviceLatency = audioBufferFrames;  // frames between the fill and the ear
@@ -65,14 +85,16 @@ static void deviceFill(int16_t* out, int frames) {
 }
 
 static void lockDevice() {
-  if (deviceOpen) platformAudioDeviceLock();
+  if (deviceOpen) device->lock();
 }
 static void unlockDevice() {
-  if (deviceOpen) platformAudioDeviceUnlock();
+  if (deviceOpen) device->unlock();
 }
 
 void platformAudioSetOffline(bool offline) { offlineMode = offline; }
 bool platformAudioOffline() { return offlineMode; }
+void platformAudioSetSilent(bool silent) { silentMode = silent; }
+bool platformAudioSilent() { return silentMode; }
 
 bool platformAudioInit() {
   if (initialized) {
@@ -80,7 +102,8 @@ bool platformAudioInit() {
     return false;
   }
   if (!offlineMode) {
-    if (!platformAudioDeviceInit(deviceFill, &deviceLatency)) {
+    device = silentMode ? &silentDevice : &systemDevice;
+    if (!device->init(deviceFill, &deviceLatency)) {
       lastError = audioErrInitOutput;
       return false;
     }
@@ -93,7 +116,7 @@ bool platformAudioInit() {
 
 void platformAudioHalt() {
   if (deviceOpen) {
-    platformAudioDeviceShutdown();  // waits for the fill to return; it never runs again
+    device->shutdown();  // waits for the fill to return; it never runs again
     deviceOpen = false;
   }
 }
@@ -236,7 +259,7 @@ int platformAudioPlay(PlatformAudioStream* stream, bool paused) {
   playing = stream;
   unlockDevice();
   // The device starts with the first stream, so the output begins with the song's first frame.
-  if (deviceOpen) platformAudioDeviceStart();
+  if (deviceOpen) device->start();
   return 0;
 }
 
@@ -245,7 +268,7 @@ void platformAudioSetPaused(int channel, bool paused) {
   lockDevice();
   audioCursorSetPaused(&playing->cursor, paused, nowMicros());
   unlockDevice();
-  if (deviceOpen) platformAudioDeviceDiscard();
+  if (deviceOpen) device->discard();
 }
 
 int64_t platformAudioGetFrame(PlatformAudioStream* stream) {
@@ -262,7 +285,7 @@ void platformAudioSetFrame(PlatformAudioStream* stream, int64_t frame) {
   lockDevice();
   audioCursorSeek(&stream->cursor, frame, nowMicros());
   unlockDevice();
-  if (deviceOpen && stream == playing) platformAudioDeviceDiscard();
+  if (deviceOpen && stream == playing) device->discard();
 }
 
 int32_t platformAudioGetTime(PlatformAudioStream* stream) {

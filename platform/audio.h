@@ -5,7 +5,8 @@
 //
 // Threads: the device callback runs on SDL's audio thread; the play cursor it advances is read
 // and moved by the main thread only under SDL_LockAudioDevice. The end callback runs on the
-// audio thread. Everything else is main-thread only.
+// audio thread (on the main thread with the silent device, which has no thread). Everything
+// else is main-thread only.
 #pragma once
 #include <cstdint>
 
@@ -37,6 +38,12 @@ constexpr unsigned audioModeLoop = 0x2;
 // platformAudioSetFrame.
 void platformAudioSetOffline(bool offline);
 bool platformAudioOffline();
+
+// Silent: must be chosen before init. The silent device (platform/silentdevice.h) stands in for
+// the sound device: the song plays on the system clock, unheard, and positions, seeks, pauses,
+// loops and the end are exactly as with a device.
+void platformAudioSetSilent(bool silent);
+bool platformAudioSilent();
 
 bool platformAudioInit();   // opens the output (or nothing, offline); false with audioErrInitOutput
 void platformAudioClose();  // closes the output and every stream

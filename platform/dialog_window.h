@@ -46,6 +46,7 @@ struct PlatformDialogView {
   bool fullscr, loop, fsaa;
   PlatformDialogControl focus;
   PlatformDialogControl defaultButton;  // drawn with the heavy border; Enter presses it
+  const char* note;  // one line below the controls (the window grows by it), or null
 };
 
 enum PlatformDialogStatus {
@@ -70,7 +71,7 @@ void platformDialogDraw(const PlatformDialogView& view);
 // The dialog's own layout, as the last frame drew it. Every control is sized from the texts it
 // holds at the dialog's font: each text's width and the room its control left for it.
 struct PlatformDialogTextFit {
-  PlatformDialogControl control;
+  PlatformDialogControl control;  // the note counts as the FSAA box's, which it explains
   const char* text;
   float textWidth;  // ImGui::CalcTextSize
   float room;       // list: the content width beside the entry; check box: from the label's start

@@ -66,6 +66,11 @@ PlatformOpenFailure platformOpenFailure();
 // false when that failed (platformError() says why). Safe to call with nothing open.
 bool platformCloseWindow();
 bool platformWindowOpen();
+// The system took the display's GL context away while it was open (a browser's lost WebGL
+// context, after a graphics driver reset): from then on every GL call does nothing, and the
+// errors GL reports say so, not that the program went wrong. The desktop layers ask for no
+// robust context and always answer false.
+bool platformDisplayLost();
 void platformSwap();
 // Whether swaps wait for the display's refresh. On: adaptive where the driver offers it (a frame
 // that misses a refresh shows at once instead of waiting for the next one), else every swap
@@ -78,6 +83,11 @@ void platformDrawableSize(int* width, int* height);
 void* platformGetProc(const char* name);
 // The entry point whose presence means a multisampled window can be made (tested at start-up).
 extern const char* const platformMultisampleEntry;
+// Whether display 0 offers the 4-sample format a multisampled window asks for. Asked before
+// any display opens (the dialog shows the answer), so it must be cheap and change nothing on
+// the screen: a window that is never shown (SDL, WGL) or a canvas never attached (a page).
+// Video must be initialised.
+bool platformMultisampleAvailable();
 void platformShowCursor(bool show);
 
 // ---- events -----------------------------------------------------------------------------

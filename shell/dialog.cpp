@@ -71,6 +71,15 @@ DialogOutcome press(DialogState* state, PlatformDialogControl c) {
 
 }  // namespace
 
+const char* const vornNoMultisampleNote = "No 4x antialiasing on this display: FSAA is off";
+const char* const vornNoMultisampleLine =
+    "vorn: no 4x antialiasing on this display: playing without FSAA (--fsaa asks for it anyway)";
+
+void vornDialogWithoutMultisample(DialogState* state) {
+  state->fsaaTicked = 0;
+  state->note = vornNoMultisampleNote;
+}
+
 bool vornModeListed(const PlatformMode& m) {
   // Unsigned, as the display reports them: a nonsense negative size is never "large".
   return static_cast<unsigned>(m.width) >= 640u && static_cast<unsigned>(m.bitsPerPixel) >= 32u &&
@@ -251,6 +260,9 @@ int vornSetupDialog() {
     case dialogPictureUnread: vornFatal("Error 8162");
     case dialogPictureNotDrawn: vornFatal("Error 1712");
   }
+  // Asked with the dialog's window made (and its GL library loaded) but not yet shown, so the
+  // first picture of the dialog already tells.
+  if (!platformMultisampleAvailable()) vornDialogWithoutMultisample(&state);
 
   std::vector<const char*> modeTexts, aspectTexts;
   for (const DialogEntry& e : state.modes) modeTexts.push_back(e.text);
@@ -269,6 +281,7 @@ int vornSetupDialog() {
     view.fsaa = state.fsaaTicked != 0;
     view.focus = state.focus;
     view.defaultButton = vornDialogDefaultButton(state);
+    view.note = state.note;
 
     PlatformDialogInput input;
     platformDialogWait(view, &input);

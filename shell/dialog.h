@@ -25,6 +25,7 @@ struct DialogState {
   PlatformDialogControl focus = dialogModeList;
   int desktopWidth = 0, desktopHeight = 0;  // 0: unknown
   bool fullscreenSquare = false;            // platformFullscreenSquarePixels()
+  const char* note = nullptr;  // a line below the controls, or none
 };
 
 // The choices "Run" hands on.
@@ -60,6 +61,12 @@ bool vornDialogSquarePixels(const DialogState& state);
 const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int modeCount,
                            const char* displayName, const PlatformMode* desktop,
                            bool fullscreenSquare = false);
+// The display has no 4-sample format: FSAA starts unticked and the note says why. Ticking it
+// anyway is the viewer's own wish, which the display then refuses with its fatal error.
+void vornDialogWithoutMultisample(DialogState* state);
+// The note's text, and the line on stderr when the command line's default meets such a display.
+extern const char* const vornNoMultisampleNote;
+extern const char* const vornNoMultisampleLine;
 // What "Run" hands on. Returns null, or the text of the fatal error to report.
 const char* vornDialogResult(const DialogState& state, DialogResult* result);
 // A key or a click applied to the state. A change of mode or of "Fullscr" that leaves a

@@ -26,6 +26,16 @@ static void report(bool error, const char* text) {
 
 void vornFatal(const char* text) {
   if (fatalHook) fatalHook(text);
+  // Once the system has taken the display away every GL call fails: a shader that does not
+  // compile or an error code then tells nothing about the program. The run ends as a closed
+  // window ends it, without a box; the platform tells the viewer what happened.
+  if (platformDisplayLost() && !inFatal) {
+    inFatal = true;
+    std::fprintf(stderr, "vorn: the display was lost (%s); ending the run\n", text);
+    platformAudioHalt();
+    vornCloseDisplay();
+    std::exit(0);
+  }
   if (inFatal) {  // a fatal error while closing down after another one: just leave
     std::fprintf(stderr, "VORN: %s\n", text);
     std::_Exit(1);
@@ -71,6 +81,8 @@ const char* vornGlErrorName(unsigned code) {
 void vornCheckGlError() {
   GLenum error = glGetError();
   if (error == GL_NO_ERROR) return;
+  // A lost display reports its own error code; its platform has queued the end of the run.
+  if (platformDisplayLost()) return;
   vornFatal(vornGlErrorName(error));
 }
 

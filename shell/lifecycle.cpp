@@ -54,6 +54,7 @@ void vornInit() {
   ++playbackStarted;
   if (vornOptions.startGiven)
     vornSetStartPosition(vornOptions.start.value, vornOptions.start.patterns ? 1 : 0);
+  vornMusicSetSilent(vornOptions.noSound ? 1 : 0);
   vornMusicStart(vornDataPath("data/lumbrix.ogg"), 130.0f, loopMusic);
 }
 

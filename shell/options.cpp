@@ -113,10 +113,18 @@ void vornParseOptions(int argc, const char* const* argv) {
   app.add_flag("--loop", o.loop, "Loop the music; the program then ends only on request")
       ->group(choices);
   app.add_flag("--no-fsaa", o.noFsaa, "No full-scene antialiasing")->group(choices);
+  app.add_flag("--fsaa", o.fsaa,
+               "Full-scene antialiasing even where the display seems to lack it (fatal when it "
+               "does); by default it is on only where the display offers it")
+      ->group(choices);
   // Not a dialog choice: it applies with the dialog too, so it stays out of that group.
   app.add_flag("--no-vsync", o.noVsync,
                "Live play does not wait for the display's refresh (by default it does, "
                "adaptively where the driver can; offline rendering never waits)");
+
+  app.add_flag("--no-sound", o.noSound,
+               "Play without a sound device: the song runs on the system clock, silent, with "
+               "pause, seeks, the end and --loop as with sound");
 
   app.add_option("--data", o.dataDir,
                  "Folder of the data files (default: $VORN_DATA, else ./data, else data/ "
@@ -261,6 +269,7 @@ void vornParseOptions(int argc, const char* const* argv) {
         vornUsageError(text);
       }
   }
+  if (o.fsaa && o.noFsaa) vornUsageError("--fsaa and --no-fsaa exclude each other");
   if (app.count("--data") && o.dataDir.empty()) vornUsageError("--data: the folder name is empty");
   vornOptions = o;
   dataDirInUse.clear();  // resolved again from the new options on first use
@@ -273,6 +282,12 @@ void vornApplyCommandLineChoices() {
   fullscreen = o.windowed ? 0 : 1;
   loopMusic = o.loop ? 1 : 0;
   fsaaEnabled = o.noFsaa ? 0 : 1;
+  // By default a display without the 4-sample format plays without it; without video the
+  // display cannot open either, and its fatal error says so.
+  if (!o.noFsaa && !o.fsaa && platformVideoInit() && !platformMultisampleAvailable()) {
+    fsaaEnabled = 0;
+    std::fprintf(stderr, "%s\n", vornNoMultisampleLine);
+  }
   displayAspect = o.aspect;
   viewFraction = vornViewFractionFor(o.aspect);
   if (!fullscreen) {

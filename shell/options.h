@@ -19,6 +19,11 @@ struct VornOptions {
   float aspect = 4.0f / 3.0f;  // 1.3333334, 1.6 or 1.7777778
   bool loop = false;
   bool noFsaa = false;
+  // Antialiasing asked for outright: a display without a 4-sample format is then fatal, where by
+  // default the program plays without it there and says so.
+  bool fsaa = false;
+  // No sound device: the song plays on the system clock, silent (dialog or not).
+  bool noSound = false;
   bool noVsync = false;  // live play: swaps do not wait for the display's refresh (dialog or not)
 
   std::string dataDir;  // empty: $VORN_DATA, ./data, data/ beside the program, ../share/vorn
@@ -58,6 +63,8 @@ void vornParseOptions(int argc, const char* const* argv);
 // screen --mode must be one of display 0's listed modes (else a usage error listing them);
 // without --mode full screen plays at 640x480 where the display has it and otherwise at the
 // desktop's mode, and one line on stderr says which. A window may have any size from 320x240.
+// Antialiasing is on by default only where the display offers a 4-sample format (else one line
+// on stderr says it is off); --fsaa and --no-fsaa decide outright.
 void vornApplyCommandLineChoices();
 
 // Parsers of single values, false when the text is malformed or out of range.

@@ -67,7 +67,9 @@ const char* const kCaptions[dialogControlCount] = {nullptr, nullptr, "Fullscreen
 struct Layout {
   ImVec2 pos[dialogControlCount], size[dialogControlCount];
   int clientWidth, clientHeight;  // below the caption bar
+  float noteY;                    // the top of the note's line
 };
+constexpr int kNoteMargin = 6;  // left of the note and below it
 Layout layout;
 
 float widestText(const char* const* texts, int count) {
@@ -118,6 +120,14 @@ void computeLayout(const PlatformDialogView& view) {
   const int templateWidth = static_cast<int>(kClientUnitsW * kUnitX + 0.5f);
   layout.clientWidth = std::max(templateWidth, static_cast<int>(std::ceil(buttonX + buttonW)));
   layout.clientHeight = static_cast<int>(kClientUnitsH * kUnitY + 0.5f);
+  // The note is a line of its own under the template's area, as wide as the window allows.
+  layout.noteY = kCaptionHeight + layout.clientHeight;
+  if (view.note) {
+    layout.clientWidth = std::max(
+        layout.clientWidth,
+        static_cast<int>(std::ceil(ImGui::CalcTextSize(view.note).x + 2.0f * kNoteMargin)));
+    layout.clientHeight += static_cast<int>(std::ceil(ImGui::GetFontSize())) + kNoteMargin;
+  }
 }
 
 ImVec2 controlPos(PlatformDialogControl c) { return layout.pos[c]; }
@@ -175,6 +185,7 @@ PlatformDialogStatus loadPicture() {
 // ---- drawing ------------------------------------------------------------------------------
 const ImU32 kFocusColour = IM_COL32(90, 230, 255, 255);
 const ImU32 kFrameColour = IM_COL32(60, 150, 190, 255);
+const ImU32 kNoteColour = IM_COL32(255, 200, 110, 255);
 
 void styleDialog() {
   ImGuiStyle& s = ImGui::GetStyle();
@@ -300,6 +311,10 @@ void drawFrame(const PlatformDialogView& view) {
   drawButton(dialogExitButton, kCaptions[dialogExitButton]);
   drawButton(dialogRunButton, kCaptions[dialogRunButton]);
   drawCheck(dialogFsaaBox, kCaptions[dialogFsaaBox], view.fsaa);
+  if (view.note) {
+    dl->AddText(ImVec2(kNoteMargin, layout.noteY), kNoteColour, view.note);
+    recordFit(dialogFsaaBox, view.note, layout.clientWidth - 2.0f * kNoteMargin);
+  }
 
   outline(view.defaultButton, kFrameColour, 2.0f, 1.0f);
   outline(view.focus, kFocusColour, 1.0f, 2.0f);

@@ -79,25 +79,31 @@ static bool failOpen(PlatformOpenFailure stage, const char* what) {
   return false;
 }
 
-bool platformOpenWindow(const PlatformWindowDesc& desc) {
-  openFailure = openFailedNone;
-  if (!platformVideoInit()) return failOpen(openFailedWindow, "SDL_InitSubSystem(video)");
+// The frame buffer a display window asks for; SDL picks the configuration (on X11 the visual)
+// when the window is created.
+static void setWindowAttributes(int depthBits, bool multisample) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, desc.multisample ? 8 : 0);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, desc.depthBits);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, multisample ? 8 : 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, desc.multisample ? 1 : 0);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, desc.multisample ? 4 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
 #if defined(VORN_GLES)
   // The drawing goes through fixedgl/, which needs an OpenGL ES 2.0 context.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
 #endif
+}
+
+bool platformOpenWindow(const PlatformWindowDesc& desc) {
+  openFailure = openFailedNone;
+  if (!platformVideoInit()) return failOpen(openFailedWindow, "SDL_InitSubSystem(video)");
+  setWindowAttributes(desc.depthBits, desc.multisample);
 
   // High-DPI desktops give the window a drawable of more pixels than its size: the picture fills
   // the drawable (platformDrawableSize).
@@ -150,6 +156,7 @@ void platformDrawableSize(int* width, int* height) {
 }
 
 bool platformWindowOpen() { return window != nullptr; }
+bool platformDisplayLost() { return false; }
 
 bool platformCloseWindow() {
   bool restored = true;
@@ -187,6 +194,20 @@ const char* const platformMultisampleEntry = "glSampleCoverage";
 #else
 const char* const platformMultisampleEntry = "glSampleCoverageARB";
 #endif
+
+bool platformMultisampleAvailable() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  // The multisampled display's own request, on a window that is never shown: creating it
+  // chooses the configuration (X11: the GLX visual; Wayland, KMS and offscreen: the EGL config)
+  // and fails when there is none. No context is made, so it costs little more than the GL
+  // library's loading, which the dialog's window has usually done already.
+  setWindowAttributes(16, true);
+  SDL_Window* probe = SDL_CreateWindow("VORN", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GL_ResetAttributes();
+  if (!probe) return false;
+  SDL_DestroyWindow(probe);
+  return true;
+}
 
 void platformShowCursor(bool show) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);

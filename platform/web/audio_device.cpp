@@ -12,6 +12,10 @@
 // lock only has to keep the pump out while the layer holds it, which cannot happen on one
 // thread; it is counted all the same.
 //
+// Where sound cannot start (no context, or one still not running two seconds after Run), the
+// page's own clock stands in for the context's time: the same queue arithmetic, buffers counted
+// but not played, so the piece goes on silent at the same pace (Module.vornPage.audio).
+//
 // Latency: after a pump the queue reaches between kLeadFrames and kLeadFrames + one buffer
 // beyond the context's time, so the ear is that far behind the fill (the layer's audible-frame
 // arithmetic takes the middle, kLeadFrames + half a buffer: off by 12 ms at most). If the page

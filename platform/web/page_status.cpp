@@ -1,5 +1,6 @@
 // What the page (and its tests) may read of a running program: the song clock as the
-// production reads it, in seconds, the pause mode's frozen position included.
+// production reads it, in seconds, the pause mode's frozen position included, and whether the
+// pause mode is on (the page's Pause control says Resume then).
 #include <emscripten.h>
 
 #include "music/songclock.h"
@@ -12,3 +13,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE double vornWebSongSeconds() {
   if (pauseTime != 0.0f) return static_cast<double>(pauseTime) * 16.0 / songTempo * 60.0;
   return static_cast<double>(vornSongFrame()) / 44100.0;
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int vornWebPaused() { return pauseTime != 0.0f ? 1 : 0; }

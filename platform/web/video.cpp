@@ -1,6 +1,12 @@
 // The display half of the platform layer in a browser page: the canvas and its WebGL 1 context
-// (html5.h), the page's sizes as display modes, full screen through the Fullscreen API, keys,
-// message boxes on the page, the clock and the sleeps.
+// (html5.h), the page's sizes as display modes, keys, a lost context, message boxes on the page,
+// the clock and the sleeps.
+//
+// The program's display in a page is always a window: its canvas's drawing buffer has square
+// pixels and the shape of the 16:9 picture, and the page fits that canvas, undistorted, into
+// whatever it shows it in (its window, the screen in full screen, either after the device
+// turns). Full screen is the page's business (the Fullscreen API wants a viewer's click); the
+// page tells the program when the viewer leaves it, and passes on its touch controls.
 //
 // The program is built with Asyncify (cmake/web.cmake): a swap hands the browser its turn until
 // the next animation frame, and a sleep until a timer fires, so that the shell's own loops (the
@@ -11,7 +17,8 @@
 // Index:
 //   state      the context, the event queue, the last error
 //   modes      the sizes the page offers (its window's size and common ones that fit the screen)
-//   window     keys, leaving full screen, canvas size, WebGL attributes, close
+//   window     keys, canvas size, WebGL attributes, close, a lost context
+//   the page   what the page's own controls ask of the program
 //   frames     swap (an animation frame, or a plain turn of the event loop offline)
 //   events     the queue
 //   the rest   message boxes, the clock, sleeping, the cursor
@@ -30,7 +37,7 @@ namespace {
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
 bool offscreen = false;
 bool vsync = true;
-bool openedFullscreen = false;
+bool lostReported = false;
 PlatformOpenFailure openFailure = openFailedNone;
 char errorText[512];
 std::deque<PlatformEvent> events;
@@ -61,19 +68,30 @@ EM_JS(void, pageMessage, (int error, const char* text), {
 EM_JS(void, pageShowCursor, (int show), {
   if (Module.vornPage) Module.vornPage.showCursor(!!show);
 });
+EM_JS(void, pageDisplayLost, (), {
+  if (Module.vornPage) Module.vornPage.displayLost();
+});
 EM_JS(void, pageFrameShown, (), {
   if (Module.vornPage) Module.vornPage.frameShown();
 });
 // The next animation frame: the browser presents what was drawn, then the program goes on.
-EM_ASYNC_JS(void, pageNextAnimationFrame, (), {
-  await new Promise(resolve => requestAnimationFrame(resolve));
+// The program resumes inside the browser's callback, and when it ends there (exit() at the end
+// of the run) emscripten unwinds it by throwing its ExitStatus: caught here, where it is no error,
+// instead of surfacing as an uncaught exception (EM_ASYNC_JS resumes it inside a promise that
+// nothing catches). Both are Asyncify imports (cmake/web.cmake).
+EM_JS(void, pageNextAnimationFrame, (), {
+  return Asyncify.handleSleep(wakeUp => requestAnimationFrame(() => {
+    try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
+  }));
 });
 // A turn of the event loop without waiting for the display (offline, or vsync off): a message
 // to ourselves, which, unlike a zero timer, is not throttled to 4 ms.
-EM_ASYNC_JS(void, pageYield, (), {
-  await new Promise(resolve => {
+EM_JS(void, pageYield, (), {
+  return Asyncify.handleSleep(wakeUp => {
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve();
+    channel.port1.onmessage = () => {
+      try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
+    };
     channel.port2.postMessage(0);
   });
 });
@@ -132,23 +150,12 @@ static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* key, void*) {
   return EM_TRUE;
 }
 
-// Set by the Fullscreen API's change events while a full-screen display is open: leaving full
-// screen (the browser takes Escape for that itself) closes the display, as closing the window
-// does on the desktop.
-static EM_BOOL onFullscreenChange(int, const EmscriptenFullscreenChangeEvent* change, void*) {
-  if (openedFullscreen && !change->isFullscreen) {
-    openedFullscreen = false;
-    PlatformEvent e{eventWindowClose, keyNone, false};
-    events.push_back(e);
-  }
-  return EM_FALSE;
-}
-
 bool platformOpenWindow(const PlatformWindowDesc& desc) {
   openFailure = openFailedNone;
   if (context) platformCloseWindow();
-  // The canvas's drawing buffer is the window's client area; in full screen the page stretches
-  // it over the screen, as a display switched to that mode would show it.
+  lostReported = false;
+  // The canvas's drawing buffer is the window's client area; the page fits it into the box it
+  // shows the display in, keeping its shape.
   pageShowDisplay(desc.width, desc.height, desc.fullscreen && !desc.hidden, desc.hidden || offscreen);
   if (emscripten_set_canvas_element_size(kCanvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
     return failOpen(openFailedWindow, "the page has no canvas for the display");
@@ -179,6 +186,16 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
     context = 0;
     return failOpen(openFailedContext, "the WebGL context cannot be made current");
   }
+  // Antialiasing is only a wish to WebGL: a context without it is no multisampled format.
+  EmscriptenWebGLContextAttributes granted;
+  if (desc.multisample && (emscripten_webgl_get_context_attributes(context, &granted) !=
+                               EMSCRIPTEN_RESULT_SUCCESS ||
+                           !granted.antialias)) {
+    emscripten_webgl_make_context_current(0);
+    emscripten_webgl_destroy_context(context);
+    context = 0;
+    return failOpen(openFailedPixelFormat, "the browser gives this page no antialiased context");
+  }
   // The fixed-function layer VORN draws through, on this context.
   if (!fixedglInit()) {
     char reason[400];
@@ -188,15 +205,16 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
     context = 0;
     return failOpen(openFailedContext, reason);
   }
-  openedFullscreen = desc.fullscreen && !desc.hidden && !offscreen;
-  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
-                                           onFullscreenChange);
   if (!desc.hidden && !offscreen)
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKeyDown);
   return true;
 }
 
 bool platformWindowOpen() { return context != 0; }
+
+// A context the browser lost stays lost for this program: the page makes a new one for the run
+// that goes on from the same song position (platform/web/vorn-page.js).
+bool platformDisplayLost() { return context && emscripten_is_webgl_context_lost(context); }
 
 // Offline frames are drawn into the hidden canvas's own drawing buffer.
 const char* platformOffscreenRoute() { return context && offscreen ? "canvas" : "none"; }
@@ -208,13 +226,7 @@ bool platformCloseWindow() {
     emscripten_webgl_destroy_context(context);
     context = 0;
   }
-  emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
-                                           nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-  // Full screen outlives a display closed to be replaced (the first one gives way to the
-  // multisampled one): the page leaves it when the program ends, or when a display opens in a
-  // window.
-  openedFullscreen = false;
   return true;
 }
 
@@ -231,6 +243,16 @@ void platformSwap() {
   } else {
     pageNextAnimationFrame();
   }
+  // The browser loses a context between frames (a driver reset, a tab pushed out of the GPU):
+  // nothing more can be drawn, so the run ends as a closed window ends it, before the next
+  // frame's calls fail.
+  if (platformDisplayLost() && !lostReported) {
+    lostReported = true;
+    pageDisplayLost();  // the page keeps the song position and waits for a context
+    PlatformEvent e{eventQuit, keyNone, false};
+    events.push_back(e);
+    return;
+  }
   pageFrameShown();
 }
 
@@ -246,6 +268,22 @@ void platformDrawableSize(int* width, int* height) {
   *width = *height = 0;
   if (context) emscripten_webgl_get_drawing_buffer_size(context, width, height);
 }
+
+// A browser may give a context without antialiasing however it is asked (software rendering,
+// a blocklisted driver): a canvas of its own, never attached to the page, asks as the display
+// would and is let go at once.
+EM_JS(int, pageAntialiasAvailable, (), {
+  const canvas = document.createElement('canvas');
+  const gl = canvas.getContext('webgl', {antialias: true});
+  if (!gl) return 0;
+  const attributes = gl.getContextAttributes();
+  const samples = gl.getParameter(gl.SAMPLES);
+  const lose = gl.getExtension('WEBGL_lose_context');
+  if (lose) lose.loseContext();
+  return attributes && attributes.antialias && samples >= 4 ? 1 : 0;
+});
+
+bool platformMultisampleAvailable() { return pageAntialiasAvailable() != 0; }
 
 // The extension entry points the shell fetches by name are the GL layer's own functions; the
 // multisample entry stands for the context attribute (antialias), which every WebGL has.
@@ -272,6 +310,20 @@ bool platformPollEvent(PlatformEvent* event) {
 void platformPostQuit() {
   PlatformEvent e{eventQuit, keyNone, false};
   events.push_back(e);
+}
+
+// ---- the page -----------------------------------------------------------------------------
+// The page's touch controls press the production's keys; leaving full screen by the browser's
+// own means (Escape, a phone's back gesture) closes the display, as closing the window does on
+// the desktop.
+extern "C" EMSCRIPTEN_KEEPALIVE void vornWebPause() {
+  events.push_back(PlatformEvent{eventKeyDown, keyPause, false});
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void vornWebLeave() {
+  events.push_back(PlatformEvent{eventKeyDown, keyEscape, false});
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void vornWebClose() {
+  events.push_back(PlatformEvent{eventWindowClose, keyNone, false});
 }
 
 // ---- the rest -----------------------------------------------------------------------------

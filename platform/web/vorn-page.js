@@ -1,6 +1,8 @@
-// The page around the program: the setup dialog's controls, the data download, one instance of
-// the program per run (vorn.js / vorn.wasm, built with emscripten), the sound's AudioContext,
-// the error box, and the two requests by address:
+// The page around the program: the setup dialog's controls, the download of the program and its
+// data, one instance of the program per run (vorn.js / vorn.wasm, built with emscripten), the
+// sound's AudioContext (or the page's own clock where sound cannot start), the picture fitted
+// into the window or the screen, the touch controls, a lost WebGL context, the error box, and
+// the two requests by address:
 //   index.html?frame=T&size=WxH[&aspect=A]   one frame, as `vorn --frame T` renders it
 //   index.html?timedemo[&size=WxH][&fps=N]   the timedemo; its figures on the page and console
 // Every address is relative, so the folder works from any folder of any static web server.
@@ -24,6 +26,11 @@
     'VORN needs WebGL, and this browser has it turned off or cannot provide it. Turn on ' +
     'hardware acceleration (or WebGL) in the browser\'s settings and reload the page, update ' +
     'the graphics driver, or open the page in another browser.';
+  const lostText =
+    'The graphics device was reset, and the picture with it. VORN goes on from where it was ' +
+    'as soon as the browser gives the picture back.';
+  const silentText =
+    'VORN plays without sound: this browser did not start its sound output.';
 
   // ---- the page's state, shared with the program and the tests -------------------------------
   const page = {
@@ -32,11 +39,16 @@
     modes: [],           // [width, height] of each size the dialog offers (the display's modes)
     errorShown: null,    // the text in the error box
     runClickedAt: 0,     // performance.now() of the last Run
+    firstSwapMs: -1,     // Run to the first frame shown (the loading bar's first step), in ms
     firstFrameMs: -1,    // Run to the first frame of the production, in ms
+    loaded: 0,           // the download's share done (program and data), 0..1
+    antialias: false,    // WebGL gives a 4-sample antialiased context
     framesShown: 0,      // swaps so far (the loading bar's included)
     instance: null,      // the program's module while it runs
     output: [],          // the program's stdout lines of this run
     exitStatus: null,
+    lost: null,          // while a lost WebGL context waits to come back: { seconds, restore }
+    restores: 0,         // runs started again after a lost context
   };
   window.vornPage = page;
 
@@ -63,11 +75,16 @@
   });
 
   // ---- what the browser must offer -------------------------------------------------------------
+  // WebGL at all, and whether it antialiases when asked: some browsers and drivers (software
+  // rendering, a blocklisted GPU) give a context without it however they are asked, and FSAA is
+  // then off by default, as on a desktop display without a 4-sample format.
   function webglAvailable() {
     try {
       const canvas = document.createElement('canvas');
-      const gl = canvas.getContext('webgl');
+      const gl = canvas.getContext('webgl', { antialias: true });
       if (!gl) return false;
+      const attributes = gl.getContextAttributes();
+      page.antialias = !!(attributes && attributes.antialias) && gl.getParameter(gl.SAMPLES) >= 4;
       const lose = gl.getExtension('WEBGL_lose_context');
       if (lose) lose.loseContext();
       return true;
@@ -78,23 +95,30 @@
   let startupProblem = null;
   if (location.protocol === 'file:') startupProblem = fileText;
   else if (!webglAvailable()) startupProblem = webglText;
+  if (!page.antialias) {
+    $('fsaa').checked = false;
+    $('fsaa-note').hidden = false;
+  }
 
   function isRequest() { return params.has('frame') || params.has('timedemo'); }
 
-  // ---- data -----------------------------------------------------------------------------------
-  // data/files.txt (written by scripts/build-web) lists "NAME SIZE" a line. A file the server
-  // does not have is left out of the program's file system, so the program reports it missing
-  // exactly as the desktop program does.
-  const data = { files: new Map(), total: 0, received: 0, done: null };
+  // ---- the download: the program and its data ---------------------------------------------------
+  // data/files.txt and program.txt (written by scripts/build-web) list "NAME SIZE" a line: the
+  // data files, and the program's own two (vorn.js, vorn.wasm). All of it loads from the page's
+  // start, in one progress figure, so that Run after 100 % has nothing left to wait for. A data
+  // file the server does not have is left out of the program's file system, so the program
+  // reports it missing exactly as the desktop program does.
+  const data = { files: new Map(), total: 0, received: 0, done: null, program: null };
   function setProgress(fraction) {
+    page.loaded = fraction;
     $('loading-bar').value = fraction;
     if (page.state === 'dialog')
-      $('status').textContent = fraction < 1 ? `Loading the data: ${Math.floor(fraction * 100)}%` : '';
+      $('status').textContent = fraction < 1 ? `Loading: ${Math.floor(fraction * 100)}%` : '';
   }
-  async function fetchFile(name, size) {
-    const response = await fetch('data/' + name);
+  async function fetchFile(address) {
+    const response = await fetch(address);
     if (response.status === 404) return null;
-    if (!response.ok) throw new Error(`data/${name}: the server answered ${response.status} ${response.statusText}`);
+    if (!response.ok) throw new Error(`${address}: the server answered ${response.status} ${response.statusText}`);
     const parts = [];
     let length = 0;
     const reader = response.body.getReader();
@@ -111,48 +135,103 @@
     for (const part of parts) { bytes.set(part, at); at += part.length; }
     return bytes;
   }
-  async function download() {
-    const response = await fetch('data/files.txt');
-    if (!response.ok) throw new Error(`data/files.txt: the server answered ${response.status} ${response.statusText}`);
-    const list = (await response.text()).split('\n').map(l => l.trim()).filter(Boolean)
+  async function readList(address) {
+    const response = await fetch(address);
+    if (!response.ok) throw new Error(`${address}: the server answered ${response.status} ${response.statusText}`);
+    return (await response.text()).split('\n').map(l => l.trim()).filter(Boolean)
       .map(l => { const [name, size] = l.split(/\s+/); return { name, size: Number(size) || 0 }; });
-    data.total = list.reduce((sum, f) => sum + f.size, 0);
-    // A few at a time: the song is most of the bytes, the pictures come alongside it.
+  }
+  // The program: vorn.js run as a script (it defines createVorn), vorn.wasm compiled once here;
+  // every run instantiates that compiled module afresh.
+  async function loadProgram() {
+    const [script, wasm] = await Promise.all([fetchFile('vorn.js'), fetchFile('vorn.wasm')]);
+    if (!script || !wasm) throw new Error('the program (vorn.js, vorn.wasm) is missing from the server');
+    const compiled = WebAssembly.compile(wasm);
+    const element = document.createElement('script');
+    element.textContent = new TextDecoder().decode(script);
+    document.body.appendChild(element);
+    if (typeof createVorn !== 'function') throw new Error('vorn.js did not load');
+    return compiled;
+  }
+  async function download() {
+    const [program, list] = await Promise.all([readList('program.txt'), readList('data/files.txt')]);
+    data.total = [...program, ...list].reduce((sum, f) => sum + f.size, 0);
+    data.program = loadProgram();
+    // A few at a time: the song and the program are most of the bytes, the pictures come
+    // alongside them.
     const queue = list.slice();
     async function worker() {
       while (queue.length) {
         const f = queue.shift();
-        data.files.set(f.name, await fetchFile(f.name, f.size));
+        data.files.set(f.name, await fetchFile('data/' + f.name));
       }
     }
-    await Promise.all([worker(), worker(), worker(), worker()]);
+    await Promise.all([data.program, worker(), worker(), worker()]);
     setProgress(1);
   }
 
   // ---- sound -----------------------------------------------------------------------------------
   // The AudioContext is made by Run's click (browsers start sound from a click only) and closed
-  // when the program stops its output. Buffers are queued back to back on its timeline.
+  // when the viewer's run is over (a run started again after a lost context keeps it: no click
+  // comes then). Buffers are queued back to back on its timeline.
+  //
+  // Where sound cannot start (no output device: Firefox then keeps its context suspended; a
+  // browser that refuses it), the program would wait for a clock that never moves. If the
+  // context is not running a couple of seconds after Run, the page's own clock takes its place:
+  // the same timeline, continued from where the context stood, with buffers counted but not
+  // played, and a notice says the piece plays without sound.
   const audio = {
     context: null,
+    silent: false,
+    silentOrigin: 0,     // performance.now() in seconds, less the timeline's time, when silent
     sources: new Set(),
     end: 0,
     timer: 0,
+    watchdog: 0,
     prepare() {
-      if (this.context && this.context.state !== 'closed') return;
-      try {
-        this.context = new AudioContext({ sampleRate: 44100 });
-      } catch (e) {
-        try { this.context = new AudioContext(); } catch (e2) { this.context = null; }
+      if (!this.context || this.context.state === 'closed') {
+        this.silent = false;
+        try {
+          this.context = new AudioContext({ sampleRate: 44100 });
+        } catch (e) {
+          try { this.context = new AudioContext(); } catch (e2) { this.context = null; }
+        }
       }
       if (this.context) this.context.resume().catch(() => {});
+      clearTimeout(this.watchdog);
+      this.watchdog = setTimeout(() => {
+        const c = this.context;
+        if (!this.silent && (!c || c.state !== 'running' || c.currentTime === 0)) this.goSilent();
+      }, 2000);
     },
+    goSilent() {
+      const from = this.context && this.context.state !== 'closed' ? this.context.currentTime : 0;
+      this.silentOrigin = performance.now() / 1000 - from;
+      this.silent = true;
+      for (const s of this.sources) {
+        s.onended = null;
+        try { s.stop(); } catch (e) { /* never started */ }
+        s.disconnect();
+      }
+      this.sources.clear();
+      console.warn('VORN: ' + silentText);
+      showNotice(silentText);
+    },
+    now() {
+      return this.silent ? performance.now() / 1000 - this.silentOrigin : this.context.currentTime;
+    },
+    // A browser that gave no context at all cannot start sound either.
     open(rate) {
-      if (!this.context || this.context.state === 'closed') return false;
-      this.end = 0;
+      if (!this.silent && (!this.context || this.context.state === 'closed')) this.goSilent();
+      this.end = this.now();
       return true;
     },
-    queued() { return this.end - this.context.currentTime; },
+    queued() { return this.end - this.now(); },
     queue(samples, frames) {
+      if (this.silent) {
+        this.end = Math.max(this.end, this.now()) + frames / 44100;
+        return;
+      }
       const c = this.context;
       const buffer = c.createBuffer(2, frames, 44100);
       const left = buffer.getChannelData(0), right = buffer.getChannelData(1);
@@ -172,7 +251,7 @@
       source.onended = () => this.sources.delete(source);
     },
     discard() {
-      const now = this.context.currentTime;
+      const now = this.now();
       this.end = now;
       for (const s of this.sources) {
         if (s.startsAt > now) {
@@ -191,6 +270,7 @@
         if (page.instance) page.instance._vornWebAudioPump();
       }, 20);
     },
+    // The program stopped its output: silence at once.
     close() {
       clearInterval(this.timer);
       this.timer = 0;
@@ -200,35 +280,162 @@
         s.disconnect();
       }
       this.sources.clear();
+    },
+    // The viewer's run is over.
+    release() {
+      this.close();
+      clearTimeout(this.watchdog);
       if (this.context && this.context.state !== 'closed') this.context.close().catch(() => {});
     },
   };
   page.audio = audio;
 
+  // ---- the notices and the touch controls --------------------------------------------------------
+  // A notice over the picture: it stays until the production has shown itself for a while.
+  const noticeShownMs = 8000;
+  let noticeTimer = 0;
+  function hideNotice() {
+    clearTimeout(noticeTimer);
+    $('notice').hidden = true;
+  }
+  function showNotice(text) {
+    $('notice').textContent = text;
+    $('notice').hidden = false;
+    clearTimeout(noticeTimer);
+    if (page.firstFrameMs >= 0) noticeTimer = setTimeout(hideNotice, noticeShownMs);
+  }
+
+  // A tap (or click) on the playing picture shows Pause/Resume, Full screen/Window and Leave;
+  // they hide again after a few seconds without a tap.
+  const controlsShownMs = 4000;
+  let controlsTimer = 0;
+  function controlsShown() { return !$('controls').hidden; }
+  function hideControls() {
+    clearTimeout(controlsTimer);
+    $('controls').hidden = true;
+    stage.classList.remove('controls');
+  }
+  function showControls() {
+    if (!page.instance || page.state !== 'playing') return;
+    $('control-pause').textContent = page.instance._vornWebPaused() ? 'Resume' : 'Pause';
+    $('control-fullscreen').textContent = page.fullscreen ? 'Window' : 'Full screen';
+    $('controls').hidden = false;
+    stage.classList.add('controls');  // the pointer shows over a full-screen picture meanwhile
+    clearTimeout(controlsTimer);
+    controlsTimer = setTimeout(hideControls, controlsShownMs);
+  }
+
   // ---- the display -----------------------------------------------------------------------------
+  // A page's pixels are square. The program draws the 16:9 picture alone, in a canvas of that
+  // shape, and the page fits the canvas into its box over black (object-fit: contain): bars
+  // above and below on a box taller than 16:9, at the sides on one wider, whatever the box is
+  // (a window, the screen, either after the device turns) and at once when it changes.
   const stage = $('stage');
   let canvas = $('canvas');
+  function pictureIn(width, height) {
+    return width * 9 <= height * 16 ? [width, Math.round(width * 9 / 16)]
+                                    : [Math.round(height * 16 / 9), height];
+  }
+  // Phones and tablets turn: a box that follows the screen or the window gets a drawing buffer
+  // as large as the picture in either position, so that turning the device re-fits the picture
+  // at once and never enlarges it past the pixels drawn.
+  const deviceTurns = navigator.maxTouchPoints > 0;
+  function drawingSizeFor(width, height, follows) {
+    let size = pictureIn(width, height);
+    if (follows && deviceTurns) {
+      const turned = pictureIn(height, width);
+      if (turned[0] > size[0]) size = turned;
+    }
+    // A program window is at least 320x240: a smaller picture is drawn at 427x240 and shown
+    // smaller.
+    if (size[1] < 240) size = [427, 240];
+    return size;
+  }
+  // The box the run is shown in: the screen (full screen, or the page's window when the browser
+  // refuses full screen), the page's window, or a size of the dialog's list, never larger than
+  // the window (a window made smaller while playing shrinks it).
+  function layoutStage() {
+    const entry = page.entry;
+    const covers = page.fullscreenChosen || (entry && entry.follows);
+    stage.classList.toggle('cover', !!covers);
+    if (covers || !entry) {
+      stage.style.width = stage.style.height = '';
+    } else {
+      stage.style.width = entry.width + 'px';
+      stage.style.height = entry.height + 'px';
+    }
+  }
   function leaveFullscreen() {
-    stage.classList.remove('fullscreen');
+    page.fullscreen = false;
+    page.fullscreenChosen = false;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   }
+  async function enterFullscreen() {
+    page.fullscreenChosen = true;
+    layoutStage();
+    try {
+      await stage.requestFullscreen();
+      page.fullscreen = true;
+    } catch (e) {
+      console.warn('VORN: full screen refused by the browser (' + e.message + '); playing in the page');
+    }
+  }
+  // Leaving full screen by the browser's own means (Escape, a phone's back gesture) closes the
+  // display, as closing the window does on the desktop; the Window control keeps playing.
+  document.addEventListener('fullscreenchange', () => {
+    if (document.fullscreenElement || !page.fullscreen) return;
+    page.fullscreen = false;
+    if (page.leavingOnPurpose) {
+      page.leavingOnPurpose = false;
+      return;
+    }
+    page.fullscreenChosen = false;
+    layoutStage();
+    if (page.instance && page.state === 'playing') page.instance._vornWebClose();
+    else if (page.lost) page.lost.restore(false);
+  });
+
+  // A lost context, told by the browser's event or by the program, which finds it at its next
+  // swap and ends the run (whichever comes first; the program's word may come before the event).
+  page.displayLost = () => {
+    if (page.state === 'rendering') {
+      showError('The graphics device was reset while the page was drawing: reload the page to ' +
+                'draw again.');
+      return;
+    }
+    if (page.state !== 'playing' || !page.instance || page.lost) return;
+    let restore;
+    const restored = new Promise(resolve => { restore = resolve; });
+    page.lost = { seconds: page.songSeconds(), restore, restored };
+    hideControls();
+    canvas.style.visibility = 'hidden';  // a lost canvas shows the browser's own blank
+    console.warn('VORN: ' + lostText);
+    $('lost-text').textContent = lostText;
+    $('lost').hidden = false;
+    canvas.addEventListener('webglcontextrestored', () => restore(true), { once: true });
+  };
+  function onContextLost(event) {
+    // The browser gives a context back only to a page that says it wants it.
+    event.preventDefault();
+    page.displayLost();
+  }
+  $('lost-restore').addEventListener('click', () => { if (page.lost) page.lost.restore(true); });
+
   page.showDisplay = (width, height, fullscreen, hidden) => {
     // A canvas keeps the first WebGL context made on it, attributes and all: each display gets
     // a canvas of its own, so that the multisampled one that replaces the first really is.
     const fresh = document.createElement('canvas');
     fresh.id = 'canvas';
     fresh.tabIndex = -1;
+    fresh.addEventListener('webglcontextlost', onContextLost);
     canvas.replaceWith(fresh);
     canvas = fresh;
     stage.classList.toggle('offscreen', hidden);
-    stage.classList.toggle('fullscreen', fullscreen);
-    // Full screen itself was asked for by Run's click (the Fullscreen API needs one).
-    if (!fullscreen) {
-      if (!hidden) leaveFullscreen();
-      canvas.style.width = width + 'px';
-      canvas.style.height = height + 'px';
+    if (hidden) {
+      stage.style.width = width + 'px';
+      stage.style.height = height + 'px';
     } else {
-      canvas.style.width = canvas.style.height = '';
+      layoutStage();
     }
     $('loading').hidden = true;
     stage.hidden = false;
@@ -237,9 +444,16 @@
   page.showCursor = showIt => { canvas.style.cursor = showIt ? '' : 'none'; };
   page.frameShown = () => {
     page.framesShown++;
-    if (page.firstFrameMs < 0 && page.state === 'playing' && audio.timer) {
-      page.firstFrameMs = performance.now() - page.runClickedAt;
-      console.log(`vorn: first frame ${Math.round(page.firstFrameMs)} ms after Run`);
+    if (page.state !== 'playing') return;
+    const sinceRun = performance.now() - page.runClickedAt;
+    if (page.firstSwapMs < 0) {
+      page.firstSwapMs = sinceRun;
+      console.log(`vorn: first picture ${Math.round(sinceRun)} ms after Run`);
+    }
+    if (page.firstFrameMs < 0 && audio.timer) {
+      page.firstFrameMs = sinceRun;
+      console.log(`vorn: first frame ${Math.round(sinceRun)} ms after Run`);
+      if (!$('notice').hidden) noticeTimer = setTimeout(hideNotice, noticeShownMs);
     }
   };
   // The program's message boxes; their text is on its stderr (the console) already.
@@ -248,21 +462,36 @@
   };
   page.songSeconds = () => (page.instance ? page.instance._vornWebSongSeconds() : -1);
 
-  // ---- one run of the program ------------------------------------------------------------------
-  let programLoaded = null;
-  function loadProgram() {
-    if (!programLoaded) {
-      programLoaded = new Promise((resolve, reject) => {
-        const script = document.createElement('script');
-        script.src = 'vorn.js';
-        script.onload = () => resolve();
-        script.onerror = () => reject(new Error('vorn.js could not be loaded from the server'));
-        document.body.appendChild(script);
-      });
+  stage.addEventListener('click', event => {
+    if (event.target.closest('#controls, #lost')) return;
+    if (controlsShown()) hideControls();
+    else showControls();
+  });
+  $('control-pause').addEventListener('click', () => {
+    if (!page.instance) return;
+    const paused = page.instance._vornWebPaused();
+    page.instance._vornWebPause();
+    showControls();
+    // The program takes the key at its next turn: the label says what it is about to do.
+    $('control-pause').textContent = paused ? 'Pause' : 'Resume';
+  });
+  $('control-fullscreen').addEventListener('click', async () => {
+    if (page.fullscreen) {
+      page.leavingOnPurpose = true;
+      page.fullscreenChosen = false;
+      layoutStage();
+      document.exitFullscreen().catch(() => {});
+    } else {
+      await enterFullscreen();
     }
-    return programLoaded;
-  }
+    showControls();
+  });
+  $('control-leave').addEventListener('click', () => {
+    hideControls();
+    if (page.instance) page.instance._vornWebLeave();
+  });
 
+  // ---- one run of the program ------------------------------------------------------------------
   function lastErrorLine(lines) {
     for (let i = lines.length - 1; i >= 0; i--)
       if (/^VORN: /.test(lines[i])) return lines[i].slice(6);
@@ -273,7 +502,7 @@
 
   // Runs the program with `args`; resolves with its exit status once it has ended.
   async function runProgram(args) {
-    await loadProgram();
+    const compiled = await data.program;
     page.output = [];
     const errors = [];
     page.exitStatus = null;
@@ -287,11 +516,21 @@
         resolve(status);
       };
       const module = {
-        arguments: args,
+        // A copy: newer emscripten puts the program's name in front of the array it is given,
+        // and a run that goes on after a lost context passes the same choices again.
+        arguments: args.slice(),
         canvas,
         vornPage: page,
         print: line => { page.output.push(line); console.log(line); },
         printErr: line => { errors.push(line); console.error(line); },
+        // The module compiled while the page loaded, instantiated afresh for this run.
+        instantiateWasm: (imports, receive) => {
+          WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled), error => {
+            showError(`VORN could not start: ${error && error.message ? error.message : error}`);
+            finish(-1);
+          });
+          return {};
+        },
         preRun: [m => {
           const fs = m.FS || module.FS;
           // ?debugclock: every song-clock reading and seek on the console, as VORN_DEBUG_CLOCK=1
@@ -301,7 +540,7 @@
           for (const [name, bytes] of data.files) if (bytes) fs.writeFile('/data/' + name, bytes);
         }],
         onExit: status => {
-          if (status !== 0 && page.errorShown === null) {
+          if (status !== 0 && page.errorShown === null && !page.lost) {
             const line = lastErrorLine(errors);
             showError(line || `VORN stopped with status ${status}.`, line !== null);
           }
@@ -321,21 +560,29 @@
   }
 
   // ---- the setup dialog ------------------------------------------------------------------------
-  // The sizes: the page's window, and the common sizes that fit the screen. They are also the
-  // display modes the program lists, so a full-screen choice is checked as on the desktop.
-  function fillSizes() {
-    const sizes = [];
-    const add = (w, h, label) => {
-      if (!sizes.some(s => s.w === w && s.h === h)) sizes.push({ w, h, label });
-    };
-    const common = [[640, 480], [800, 600], [1024, 768], [1280, 720], [1280, 800], [1366, 768],
-                    [1600, 900], [1920, 1080]];
-    const windowW = Math.max(320, Math.floor(innerWidth)), windowH = Math.max(240, Math.floor(innerHeight));
-    add(windowW, windowH, `Window: ${windowW} x ${windowH}`);
-    for (const [w, h] of common)
-      if (w <= screen.width && h <= screen.height) add(w, h, `${w} x ${h}`);
-    page.modes = sizes.map(s => [s.w, s.h]);
+  // The sizes. With Fullscreen ticked: the screen itself, then the common sizes below it (drawn
+  // at that size and scaled up to the screen, for a slow machine). In a window: the page's
+  // window, then the common sizes that fit in it. Every one is shown undistorted; the program's
+  // display (page.modes) is the 16:9 picture each one holds.
+  let sizes = [];
+  const commonSizes = [[640, 480], [800, 600], [1024, 768], [1280, 720], [1280, 800], [1366, 768],
+                       [1600, 900], [1920, 1080]];
+  function fillSizes(keep) {
+    const fullscreenTicked = $('fullscreen').checked;
     const select = $('size');
+    const before = keep && sizes[Number(select.value)];
+    const list = [];
+    const add = (width, height, label, follows) => {
+      if (list.some(s => s.width === width && s.height === height)) return;
+      list.push({ width, height, label, follows, drawing: drawingSizeFor(width, height, follows) });
+    };
+    const whole = fullscreenTicked ? [screen.width, screen.height]
+                                   : [Math.floor(innerWidth), Math.floor(innerHeight)];
+    add(whole[0], whole[1], `${fullscreenTicked ? 'Screen' : 'Window'}: ${whole[0]} x ${whole[1]}`, true);
+    for (const [w, h] of commonSizes)
+      if (w <= whole[0] && h <= whole[1]) add(w, h, `${w} x ${h}`, false);
+    sizes = list;
+    page.modes = sizes.map(s => s.drawing);
     select.textContent = '';
     sizes.forEach((s, i) => {
       const option = document.createElement('option');
@@ -343,14 +590,33 @@
       option.textContent = s.label;
       select.appendChild(option);
     });
-    // The desktop dialog preselects 640 x 480.
-    const preselected = sizes.findIndex(s => s.w === 640 && s.h === 480);
-    select.value = String(preselected >= 0 ? preselected : 0);
+    // The whole screen (or window) is preselected; a choice of a fixed size survives a refill
+    // while it still fits.
+    const kept = before && !before.follows
+      ? sizes.findIndex(s => s.width === before.width && s.height === before.height) : -1;
+    select.value = String(kept >= 0 ? kept : 0);
+    showAspect();
   }
+  // The aspect: a page's pixels are square, so the picture keeps its shape whatever the choice;
+  // the list shows the entry nearest the chosen size's shape, and cannot be changed.
+  function showAspect() {
+    const s = sizes[Number($('size').value)];
+    if (!s) return;
+    const shapes = [['4:3', 4 / 3], ['16:10', 1.6], ['16:9', 16 / 9]];
+    const ratio = Math.log(s.width / s.height);
+    let best = shapes[0];
+    for (const shape of shapes)
+      if (Math.abs(Math.log(shape[1]) - ratio) < Math.abs(Math.log(best[1]) - ratio)) best = shape;
+    $('aspect').value = best[0];
+  }
+  $('size').addEventListener('change', showAspect);
+  $('fullscreen').addEventListener('change', () => fillSizes(true));
+  // The window's size is the first entry: it follows the window while the dialog shows.
+  window.addEventListener('resize', () => { if (page.state === 'dialog') fillSizes(true); });
 
   function showSetup(ended) {
     page.state = 'dialog';
-    fillSizes();
+    fillSizes(true);
     $('ended-note').hidden = !ended;
     $('run').textContent = ended ? 'Play again' : 'Run';
     show('setup');
@@ -370,42 +636,59 @@
 
   async function play() {
     if (page.state !== 'dialog') return;
-    const mode = page.modes[Number($('size').value)];
-    const fullscreen = $('fullscreen').checked;
-    const args = ['--no-dialog', '--mode', `${mode[0]}x${mode[1]}`, '--aspect', $('aspect').value];
-    if (!fullscreen) args.push('--windowed');
+    const entry = sizes[Number($('size').value)];
+    const [width, height] = entry.drawing;
+    // The program's display is a window holding the picture alone: 16:9, square pixels.
+    const args = ['--no-dialog', '--windowed', '--mode', `${width}x${height}`, '--aspect', '16:9'];
     if ($('loop').checked) args.push('--loop');
-    if (!$('fsaa').checked) args.push('--no-fsaa');
+    // The box decides outright, as the desktop dialog's does: ticked where the browser cannot
+    // antialias, the program says so in its error box.
+    args.push($('fsaa').checked ? '--fsaa' : '--no-fsaa');
     // Within the click: sound and full screen are granted to a viewer's click only.
     page.runClickedAt = performance.now();
-    page.firstFrameMs = -1;
+    page.firstSwapMs = page.firstFrameMs = -1;
     page.state = 'loading';
+    page.entry = entry;
     audio.prepare();
     show('stage');
-    canvas.style.width = mode[0] + 'px';
-    canvas.style.height = mode[1] + 'px';
-    if (fullscreen) {
-      stage.classList.add('fullscreen');
-      try {
-        await stage.requestFullscreen();
-      } catch (e) {
-        console.warn('VORN: full screen refused by the browser (' + e.message + '); playing in the page');
-      }
-    }
+    layoutStage();
+    if ($('fullscreen').checked) await enterFullscreen();
     if (!data.ready) {
       $('loading').hidden = false;
       try {
         await data.done;
       } catch (e) {
+        audio.release();
         showError(e.message);
         return;
       }
     }
-    page.state = 'playing';
-    const status = await runProgram(args);
-    page.instance = null;
+    let status = 0;
+    let start = null;
+    for (;;) {
+      page.state = 'playing';
+      status = await runProgram(start === null ? args : [...args, '--start', start]);
+      page.instance = null;
+      if (!page.lost) break;
+      // A lost context: the run ended; the next one goes on from the same song position once
+      // the browser gives a context back (or the viewer asks for it).
+      page.state = 'lost';
+      const goOn = await page.lost.restored;
+      const seconds = page.lost.seconds;
+      page.lost = null;
+      $('lost').hidden = true;
+      if (!goOn) break;
+      page.restores++;
+      start = seconds >= 0 ? seconds.toFixed(3) : null;
+      console.log(`vorn: the picture is back; going on from ${seconds >= 0 ? seconds.toFixed(3) + ' s' : 'the start'}`);
+    }
+    hideControls();
+    hideNotice();
+    audio.release();
     leaveFullscreen();
-    if (status === 0) showSetup(true);
+    page.entry = null;
+    stage.classList.remove('cover');
+    if (status === 0 && page.errorShown === null) showSetup(true);
   }
 
   // ---- requests by address ---------------------------------------------------------------------
@@ -417,7 +700,7 @@
     page.state = 'rendering';
     show('stage');
     const status = await runProgram(args);
-    if (status !== 0) return;
+    if (status !== 0 || page.errorShown !== null) return;
     const png = page.instance.FS.readFile('/frame.png');
     const url = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
     $('frame-image').src = url;

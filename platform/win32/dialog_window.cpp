@@ -30,10 +30,19 @@ void click(PlatformDialogControl c, int item) {
   pending.push_back(in);
 }
 
-INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+// The note's text colour: a dark amber that stands out from the dialog's grey, as the Linux
+// dialog's note does from its blue.
+constexpr COLORREF kNoteColour = RGB(160, 64, 0);
+
+INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       return TRUE;  // the system gives the first tab stop, the mode list, the focus
+    case WM_CTLCOLORSTATIC:
+      if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != IDC_NOTE) return FALSE;
+      SetTextColor(reinterpret_cast<HDC>(wParam), kNoteColour);
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_3DFACE));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_3DFACE));
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(hwnd, &paint);
@@ -152,6 +161,33 @@ void fitControlsToTexts(const PlatformDialogView& view) {
                width(frame) + grow, frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The note (a display without 4x antialiasing) is not in the template: a static text made for it
+// under the controls, in the dialog's font, and the dialog grows by its line.
+void addNote(const char* note) {
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+  HDC dc = GetDC(dialog);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SIZE text{};
+  GetTextExtentPoint32A(dc, note, static_cast<int>(lstrlenA(note)), &text);
+  SelectObject(dc, oldFont);
+  ReleaseDC(dialog, dc);
+  RECT client{};
+  GetClientRect(dialog, &client);
+  const int margin = 4, lineHeight = text.cy + 2;
+  HWND line = CreateWindowExA(0, "STATIC", note, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                              margin, client.bottom, text.cx + 2, lineHeight, dialog,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_NOTE)),
+                              GetModuleHandleA(nullptr), nullptr);
+  if (!line) return;  // the dialog works without it; the box is unticked all the same
+  SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  const int grow = lineHeight + margin;
+  const int widen = std::max(0, static_cast<int>(text.cx + 2 * margin - client.right));
+  SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left + widen,
+               frame.bottom - frame.top + grow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The lists do not notify (their template has no LBS_NOTIFY): a selection moved by a key or a
 // click is seen by comparing with the view after every message.
 void noticeSelections(const PlatformDialogView& view) {
@@ -208,6 +244,7 @@ void platformDialogWait(const PlatformDialogView& view, PlatformDialogInput* inp
     fillList(IDC_MODES, view.modeTexts, view.modeCount);
     fillList(IDC_ASPECT, view.aspectTexts, view.aspectCount);
     fitControlsToTexts(view);
+    if (view.note) addNote(view.note);
     listsFilled = true;
   }
   setSelection(IDC_MODES, view.modeSelected);

@@ -228,8 +228,8 @@ static void fillDescriptor(PIXELFORMATDESCRIPTOR* pfd, int colourBits, int depth
   pfd->iLayerType = PFD_MAIN_PLANE;
 }
 
-// The 4-sample format through WGL_ARB_pixel_format; 0 when there is none.
-static int chooseMultisampleFormat(int depthBits) {
+// The 4-sample format through WGL_ARB_pixel_format on a device context; 0 when there is none.
+static int chooseMultisampleFormat(PFNWGLCHOOSEPIXELFORMATARBPROC choose, HDC dc, int depthBits) {
   const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, 1,
                             WGL_SUPPORT_OPENGL_ARB, 1,
                             WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB,
@@ -244,10 +244,39 @@ static int chooseMultisampleFormat(int depthBits) {
   const FLOAT noFloats[] = {0, 0};
   int format = 0;
   UINT count = 0;
-  if (!choosePixelFormatARB ||
-      !choosePixelFormatARB(deviceContext, attributes, noFloats, 1, &format, &count) || count == 0)
-    return 0;
+  if (!choose || !choose(dc, attributes, noFloats, 1, &format, &count) || count == 0) return 0;
   return format;
+}
+
+bool platformMultisampleAvailable() {
+  // WGL answers for pixel formats only through a context: a window that is never shown (no
+  // WS_VISIBLE, so nothing reaches the screen), a plain context on it for the entry point, the
+  // display's own 4-sample request, then all of it goes. A context current before (none, as the
+  // dialog draws with GDI) is current again after.
+  const char* className = "VORN probe";
+  if (!registerClass(className, 0)) return false;
+  HWND probe = CreateWindowExA(0, className, className, WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  if (!probe) return false;
+  HDC dc = GetDC(probe);
+  HGLRC previousContext = wglGetCurrentContext();
+  HDC previousDC = wglGetCurrentDC();
+  HGLRC context = nullptr;
+  int format = 0;
+  PIXELFORMATDESCRIPTOR pfd;
+  fillDescriptor(&pfd, 32, 16);
+  int plain = dc ? ChoosePixelFormat(dc, &pfd) : 0;
+  if (plain && SetPixelFormat(dc, plain, &pfd) && (context = wglCreateContext(dc)) != nullptr &&
+      wglMakeCurrent(dc, context)) {
+    auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglChoosePixelFormatARB")));
+    format = chooseMultisampleFormat(choose, dc, 16);
+  }
+  wglMakeCurrent(previousDC, previousContext);
+  if (context) wglDeleteContext(context);
+  if (dc) ReleaseDC(probe, dc);
+  DestroyWindow(probe);
+  return format != 0;
 }
 
 static bool openOffscreen(const PlatformWindowDesc& desc);
@@ -305,11 +334,17 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   if (!deviceContext) return failOpen(openFailedContext, "GetDC");
   PIXELFORMATDESCRIPTOR pfd;
   fillDescriptor(&pfd, colourBits, desc.depthBits);
-  int format = desc.multisample ? chooseMultisampleFormat(desc.depthBits)
-                                : ChoosePixelFormat(deviceContext, &pfd);
-  if (format == 0)
-    return failOpen(desc.multisample ? openFailedPixelFormat : openFailedContext,
-                    desc.multisample ? "wglChoosePixelFormatARB" : "ChoosePixelFormat");
+  int format = desc.multisample
+                   ? chooseMultisampleFormat(choosePixelFormatARB, deviceContext, desc.depthBits)
+                   : ChoosePixelFormat(deviceContext, &pfd);
+  if (format == 0 && desc.multisample) {
+    // The call succeeds with no format found, leaving an unrelated error code behind (Wine 10
+    // reports "Access denied"): say what was not found instead.
+    openFailure = openFailedPixelFormat;
+    platformSetError("wglChoosePixelFormatARB: the display has no pixel format with 4 samples");
+    return false;
+  }
+  if (format == 0) return failOpen(openFailedContext, "ChoosePixelFormat");
   if (!SetPixelFormat(deviceContext, format, &pfd)) {
     return failOpen(desc.multisample ? openFailedPixelFormat : openFailedContext, "SetPixelFormat");
   }
@@ -538,6 +573,7 @@ const char* platformOffscreenRoute() {
 }
 
 bool platformWindowOpen() { return window != nullptr; }
+bool platformDisplayLost() { return false; }
 
 // Swaps wait for the refresh through WGL_EXT_swap_control; -1 (adaptive: a late frame shows at
 // once) needs WGL_EXT_swap_control_tear, so a driver without it refuses -1 and takes 1.

@@ -12,10 +12,11 @@ run_windowed() {
   local label=$1 downs=$2 keys=(Down Tab) i
   for ((i = 0; i < downs; ++i)); do keys+=(Down); done
   keys+=(Tab space Return)
+  local dialog
   start_vorn "$label"
-  wait_dialog >/dev/null
+  dialog=$(wait_dialog)
   xdotool key "${keys[@]}"
-  display=$(wait_window '^VORN \(FSAA\)$' 180) || fail "no display after Run ($label)"
+  display=$(display_after "$dialog" "$FSAA_REGEX") || fail "no display after Run ($label)"
   geometry=$(xdotool getwindowgeometry "$display" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = 1024x768 ] || fail "window is $geometry, expected 1024x768 ($label)"
   # Loading shows only the bar across the middle; rows 100-105 (inside even the letterboxed

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The song keys in a real window: Page Down / Page Up / Home seek to whole patterns, Pause freezes
-# the clock and resumes it from the frozen position. The clock is read from the VORN_DEBUG_CLOCK
-# lines on stderr. Args: path of vorn, build dir.
+# the clock and resumes it from the frozen position; with a sound device (SDL's dummy driver) and
+# without one (--no-sound, on the system clock), alike. The clock is read from the
+# VORN_DEBUG_CLOCK lines on stderr. Args: path of vorn, build dir.
 set -euo pipefail
 vorn=$1
 build=$2
@@ -18,14 +19,20 @@ fi
 
 cat > "$tmp/run.sh" <<'INNER'
 set -uo pipefail
-vorn=$1; tmp=$2
-log=$tmp/keys.err
-fail() { echo "FAIL: $*" >&2; [ -n "${pid:-}" ] && kill -KILL -- -$pid 2>/dev/null; exit 1; }
+vorn=$1; tmp=$2; output=$3
+log=$tmp/keys-$output.err
+fail() { echo "FAIL ($output): $*" >&2; [ -n "${pid:-}" ] && kill -KILL -- -$pid 2>/dev/null; exit 1; }
 seeks() { grep -o 'vorn-clock seek t=[-0-9.]*' "$log" | cut -d= -f2 | tr '\n' ' '; }
 lastMs() { grep -o 'vorn-clock ms=[0-9]*' "$log" | tail -1 | cut -d= -f2; }
 
-SDL_AUDIODRIVER=dummy VORN_DEBUG_CLOCK=1 setsid "$vorn" --no-dialog --windowed --mode 320x240 \
-  --data "$tmp/data" 2> "$log" &
+if [ "$output" = dummy ]; then
+  SDL_AUDIODRIVER=dummy VORN_DEBUG_CLOCK=1 setsid "$vorn" --no-dialog --windowed --mode 320x240 \
+    --data "$tmp/data" 2> "$log" &
+else
+  # No device there to open: anything but the silent clock would fail to start.
+  SDL_AUDIODRIVER=nonexistent VORN_DEBUG_CLOCK=1 setsid "$vorn" --no-dialog --windowed \
+    --mode 320x240 --no-sound --data "$tmp/data" 2> "$log" &
+fi
 pid=$!
 for _ in $(seq 1 3000); do
   sleep 0.1
@@ -46,7 +53,7 @@ got=$(seeks)
 ms=$(awk '/vorn-clock seek t=0.000000/ { home = 1; next } home && /vorn-clock ms=/ {
             sub(/.*ms=/, ""); print $1; exit }' "$log")
 [ -n "$ms" ] && [ "$ms" -lt 500 ] || fail "after Home the clock reads ${ms:-nothing} ms"
-echo "seeks: $got(clock $ms ms after Home)"
+echo "$output: seeks: $got(clock $ms ms after Home)"
 
 # Pause: the clock stays frozen for a second while frames go on, then resumes from there.
 sleep 1
@@ -62,7 +69,7 @@ after=$(grep -o 'vorn-clock ms=[0-9]*' "$log" | tail -n +$((before + 1)) | head 
 frozenMs=$(awk -v t="$frozen" 'BEGIN { printf "%d", t * 16 / 130 * 60000 }')
 delta=$((after - frozenMs))
 [ $delta -ge -2 ] && [ $delta -le 900 ] || fail "resumed at $after ms, frozen at $frozenMs ms"
-echo "pause: $reads frozen readings at t=$frozen ($frozenMs ms), resumed at $after ms"
+echo "$output: pause: $reads frozen readings at t=$frozen ($frozenMs ms), resumed at $after ms"
 
 xdotool key Escape
 for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
@@ -70,4 +77,6 @@ kill -0 $pid 2>/dev/null && fail "Escape did not end the program"
 wait $pid || fail "status $?"
 INNER
 
-timeout -s KILL 850 xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/run.sh" "$vorn" "$tmp"
+for output in dummy silent; do
+  timeout -s KILL 420 xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/run.sh" "$vorn" "$tmp" "$output"
+done

@@ -2,7 +2,7 @@
 # The 16:9 picture on screens and windows of every shape: each screen an Xvfb of one mode (so
 # full screen plays at the desktop's own mode, whose pixels are square), each row of the table one
 # run. Full screen takes the setup dialog's defaults (Enter: the desktop's mode, "4:3" or the
-# entry nearest the shape, antialiasing on); a window is opened with --no-dialog --windowed at
+# entry nearest the shape, antialiasing where the display offers it); a window is opened with --no-dialog --windowed at
 # its size. Once the song plays (the bright title at 1.5 patterns), the lit picture's bounding
 # box must have the shape 16:9 within 2 %, be centred and touch two opposite edges
 # (expect_picture_box), and be the box the picture's rectangle gives for that shape.
@@ -60,9 +60,9 @@ for row in "${CASES[@]}"; do
   shot="$OUT/$TEST_NAME-$label.png"
   if [ "$how" = full ]; then
     start_vorn "$label" --start 1.5p
-    wait_dialog >/dev/null
+    dialog=$(wait_dialog)
     xdotool key Return
-    display=$(wait_window '^VORN \(FSAA\)$' 300) || fail "$label: no display after Run"
+    display=$(display_after "$dialog" "$FSAA_REGEX" 300) || fail "$label: no display after Run"
     shot_when_lit "$label" root "$shot"
     [ "$(identify -format '%wx%h' "$shot")" = "$screen" ] || fail "$label: the screen is not $screen"
   else

@@ -2,7 +2,8 @@
 # Displays with one mode only, larger than 1024x768 (what virtual machines, remote desktops,
 # Xvfb and many flat screens offer), one Xvfb screen per row of the table. On each:
 #   dialog    the setup dialog lists the mode and has it preselected; Enter plays full screen
-#             at that size (with antialiasing, the dialog's default)
+#             at that size (with antialiasing where the display offers it, the dialog's
+#             default)
 #   mode      --no-dialog --mode WxH plays full screen at that size
 #   desktop   --no-dialog alone plays at the desktop's mode, and one stderr line says so
 # Each run is ended with Escape once the song plays, and must end with status 0.
@@ -40,11 +41,16 @@ wait_playing() {
   done
 }
 
-# play_case LABEL TITLE: the display that shows is full screen at the screen's size, draws the
-# picture (screenshot), and Escape ends it with status 0.
+# play_case LABEL TITLE-REGEX [DIALOG]: the display that shows (after the dialog's window, if
+# given) is full screen at the screen's size, draws the picture (screenshot), and Escape ends
+# it with status 0.
 play_case() {
   local label=$1 title=$2 display geometry shot
-  display=$(wait_window "^$title\$" 300) || fail "$label: no display titled \"$title\""
+  if [ -n "${3:-}" ]; then
+    display=$(display_after "$3" "$title" 300) || fail "$label: no display titled \"$title\""
+  else
+    display=$(wait_window "$title" 300) || fail "$label: no display titled \"$title\""
+  fi
   wait_playing "$label" 600
   geometry=$(xdotool getwindowgeometry "$display" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = "$SIZE" ] || fail "$label: the display is $geometry, expected $SIZE"
@@ -75,15 +81,15 @@ start_vorn dialog --start $START
 dialog=$(wait_dialog)
 import -window root "$OUT/$TEST_NAME-dialog-shown.png" || fail "dialog: no screenshot"
 xdotool key Return
-play_case dialog 'VORN \(FSAA\)'
+play_case dialog "$FSAA_REGEX" "$dialog"
 grep -q '^VORN: ' "$LOG_PREFIX.stderr" && fail "dialog: an error or warning on stderr"
 
 # 2. --no-dialog --mode WxH: the display's one mode is accepted.
 start_vorn mode --no-dialog --mode "$SIZE" --no-fsaa --start $START
-play_case mode VORN
+play_case mode '^VORN$'
 
 # 3. --no-dialog alone: no 640x480 mode here, so the desktop's; one line says so.
 start_vorn desktop --no-dialog --no-fsaa --start $START
-play_case desktop VORN
+play_case desktop '^VORN$'
 grep -qx "vorn: full screen at $SIZE, the desktop's mode (the display has no 640x480 mode)" \
   "$LOG_PREFIX.stderr" || fail "desktop: no stderr line naming the desktop's mode"

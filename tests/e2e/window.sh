@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# In a real window under Xvfb: the display is titled "VORN (FSAA)" by default and "VORN" with
+# In a real window under Xvfb: the display is titled "VORN (FSAA)" by default where the display
+# offers 4x antialiasing (else "VORN", with one line on stderr saying why) and "VORN" with
 # --no-fsaa, it draws, and the program ends with status 0 on Escape and on closing the window.
-# Full screen switches to a listed mode; a mode that is not listed is a usage error.
+# --fsaa insists: "VORN (FSAA)", or the fatal text on a display without it. Full screen
+# switches to a listed mode; a mode that is not listed is a usage error.
 if [ -z "${VORN_E2E_XVFB:-}" ]; then
   export VORN_E2E_XVFB=1
   # A random first display number: other programs on this machine may be starting servers too.
@@ -9,6 +11,8 @@ if [ -z "${VORN_E2E_XVFB:-}" ]; then
   exec timeout -k 10 600 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24 -wr -noreset" bash "$0" "$@"
 fi
 source "$(dirname "$0")/common.bash"
+source "$(dirname "$0")/support/antialias.bash"
+display_antialias "$BUILD"
 export SDL_VIDEODRIVER=x11  # never fall back to another driver if the server goes away
 CLOSE="$BUILD/tests/vorn_wm_close"
 [ -x "$CLOSE" ] || fail "$CLOSE is not built"
@@ -31,6 +35,27 @@ find_window() {
   printf '%d\n' "$ids"
 }
 
+# message_box ERRFILE TEXT: once TEXT is on stderr, the id of the message box: the window titled
+# "VORN" that is not a 320x240 display (without antialiasing the display has that title too).
+message_box() {
+  local file=$1 text=$2 waited=0 ids
+  until grep -qF "$text" "$file"; do
+    [ "$waited" -lt 600 ] || fail "no '$text' on stderr within 60 s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  while :; do
+    ids=$(xwininfo -root -tree | grep -F '"VORN": ' |
+      awk '{ for (i = 3; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+\+/) { split($i, g, "+"); if (g[1] != "320x240") print $1 } }')
+    [ -n "$ids" ] && break
+    [ "$waited" -lt 1200 ] || fail "no message box for '$text'"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  [ "$(echo "$ids" | wc -l)" = 1 ] || fail "more than one message box"
+  printf '%d\n' "$ids"
+}
+
 # expect_black_bars WINDOW: with the 4:3 letterbox the rows above and below the 16:9 picture are
 # black. Before anything is drawn the window shows the white root beneath it (Xvfb -wr), so this also shows
 # that the program draws into its window.
@@ -47,11 +72,18 @@ expect_black_bars() {
 root=$(import -window root -crop 320x240+0+0 +repage png:- | convert - -format '%[fx:maxima]' info:)
 [ "$root" != 0 ] || fail "the root window is black: the drawing check would prove nothing"
 
-# Default: the multisampled display replaces the first one; Escape quits.
+# Default: the multisampled display replaces the first one where the display offers it; where
+# not, the first one stays and one line says why. Escape quits.
 start_vorn fsaa "${args[@]}"
-win=$(find_window "VORN (FSAA)" 60)
+win=$(find_window "$FSAA_TITLE" 60)
 wait_playing 300
-xwininfo -root -tree | grep -qF '"VORN": ' && fail "the first display was not replaced"
+if [ "$DISPLAY_FSAA" = 1 ]; then
+  xwininfo -root -tree | grep -qF '"VORN": ' && fail "the first display was not replaced"
+  grep -qF "$NO_FSAA_LINE" "$WORK/fsaa.err" && fail "FSAA said to be off on a display that has it"
+else
+  xwininfo -root -tree | grep -qF '"VORN (FSAA)": ' && fail "a multisampled display on a display without"
+  [ "$(grep -cxF "$NO_FSAA_LINE" "$WORK/fsaa.err")" = 1 ] || fail "not one line saying FSAA is off"
+fi
 expect_drawing
 expect_black_bars "$win"
 xdotool windowfocus --sync "$win" key Escape
@@ -77,12 +109,27 @@ xdotool windowfocus --sync "$win" key Escape
 wait_vorn 20
 expect_status 0 "Escape in full screen"
 
+# --fsaa: antialiasing asked for outright. Where the display has it, the multisampled display
+# opens (seen before the loading ends: nothing more to learn from playing); where not, the
+# fatal text, in a box captioned "VORN" that Return dismisses, and status 1.
+start_vorn insist "${args[@]}" --fsaa
+if [ "$DISPLAY_FSAA" = 1 ]; then
+  find_window "VORN (FSAA)" 60 >/dev/null
+  kill -KILL -- "-$VORN_PGID"
+  wait_vorn 20
+else
+  box=$(message_box "$WORK/insist.err" "$NO_FSAA_FATAL")
+  grep -qxF "VORN: $NO_FSAA_FATAL" "$WORK/insist.err" || fail "--fsaa: no fatal text on stderr"
+  xdotool windowfocus --sync "$box" key Return
+  wait_vorn 20
+  expect_status 1 "--fsaa on a display without antialiasing"
+fi
+
 # A fatal error with a display: its text on stderr and in a box captioned "VORN"; once the box
 # is dismissed the display closes and the status is 1.
 start_vorn fatal --no-dialog --windowed --mode 320x240 --data "$WORK/none"
-find_window "VORN (FSAA)" 60 >/dev/null
-box=$(find_window "VORN" 60)
-grep -q "^VORN: error opening file: $WORK/none/" "$WORK/fatal.err" || fail "no fatal text on stderr"
+if [ "$DISPLAY_FSAA" = 1 ]; then find_window "VORN (FSAA)" 60 >/dev/null; fi
+box=$(message_box "$WORK/fatal.err" "VORN: error opening file: $WORK/none/")
 xdotool windowfocus --sync "$box" key Return
 wait_vorn 20
 expect_status 1 "fatal error"

@@ -13,6 +13,7 @@
 #include "platform/dialog_window.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "shell/dialog.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct ListCase {
   const char* name;
   std::string entry;  // the mode list's entry text, repeated with other sizes
   int modes;
+  const char* note;   // the line under the controls (a display without 4x antialiasing)
 };
 
 std::vector<std::string> modeTexts(const ListCase& c) {
@@ -40,9 +42,12 @@ TEST(DialogLayout, EveryTextFitsItsControl) {
   platformCloseWindow();  // the dialog brings its own window and context
   ASSERT_TRUE(platformVideoInit()) << platformError();
   const ListCase cases[] = {
-      {"one-short-mode", "Screen 0", 1},
-      {"long-name-many-modes", "Dell Inc. DELL U2720Q 27\" (DisplayPort-2)", 30},
-      {"wide-glyphs", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 3},
+      {"one-short-mode", "Screen 0", 1, nullptr},
+      {"long-name-many-modes", "Dell Inc. DELL U2720Q 27\" (DisplayPort-2)", 30, nullptr},
+      {"wide-glyphs", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 3, nullptr},
+      {"note", "Screen 0", 1, vornNoMultisampleNote},
+      {"note-wider-than-the-controls", "Screen 0", 1,
+       "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
   };
   const char* aspects[] = {"4:3", "16:10", "16:9"};
   for (const ListCase& c : cases) {
@@ -61,6 +66,7 @@ TEST(DialogLayout, EveryTextFitsItsControl) {
     view.fullscr = view.fsaa = true;
     view.focus = dialogModeList;
     view.defaultButton = dialogRunButton;
+    view.note = c.note;
     // The second frame is drawn at the window's new size, with the list's scroll bar settled.
     platformDialogDraw(view);
     platformDialogDraw(view);
@@ -68,7 +74,8 @@ TEST(DialogLayout, EveryTextFitsItsControl) {
 
     const PlatformDialogTextFit* fits = nullptr;
     const int count = platformDialogTextFits(&fits);
-    EXPECT_EQ(count, view.modeCount + view.aspectCount + 5);  // 3 check boxes, 2 buttons
+    // 3 check boxes, 2 buttons, and the note
+    EXPECT_EQ(count, view.modeCount + view.aspectCount + 5 + (c.note ? 1 : 0));
     for (int i = 0; i < count; ++i) {
       EXPECT_GT(fits[i].textWidth, 0.0f) << fits[i].text;
       EXPECT_LE(fits[i].textWidth, fits[i].room)
@@ -82,7 +89,13 @@ TEST(DialogLayout, EveryTextFitsItsControl) {
     int w = 0, h = 0;
     platformDialogSize(&w, &h);
     EXPECT_GE(w, 324);
-    EXPECT_EQ(h, 252);
+    if (c.note) {
+      // One line more, as tall as the text and its margin.
+      EXPECT_GT(h, 252 + 12);
+      EXPECT_LE(h, 252 + 24);
+    } else {
+      EXPECT_EQ(h, 252);
+    }
     float r[dialogControlCount][4];
     for (int k = 0; k < dialogControlCount; ++k)
       platformDialogControlRect(static_cast<PlatformDialogControl>(k), r[k]);

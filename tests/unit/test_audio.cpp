@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "music/spectrum.h"
 #include "platform/audio.h"
+#include "platform/platform.h"
+#include "platform/silentdevice.h"
 #include "platform/songdecode.h"
 #include "support/testsong.h"
 
@@ -310,4 +313,129 @@ TEST(AudioLayer, APartOfTheSongIsTheWholeSongsSamples) {
   platformAudioCloseStream(stream);
   platformAudioClose();
   platformAudioSetOffline(false);
+}
+
+// ---- the silent device ------------------------------------------------------------------------
+// Without sound the song plays on the system clock. These tests read the clock themselves around
+// every call, so each position read is checked against the frames due between the moments
+// that bracket it: exact arithmetic, however slowly the machine runs.
+namespace {
+struct Moment {  // a reading of the layer between two readings of the clock
+  int64_t before, frame, after;
+};
+Moment readFrame(PlatformAudioStream* stream) {
+  Moment m;
+  m.before = platformMicros();
+  m.frame = platformAudioGetFrame(stream);
+  m.after = platformMicros();
+  return m;
+}
+// The frames played by the reading m since a start (or seek, or resume) between startBefore and
+// startAfter, counted from `from`: within [due(m.before - startAfter), due(m.after -
+// startBefore) + 1]. (The device counts whole frames from its own start, so a stretch that
+// begins between two of them can hold one frame more than its length rounded down.)
+::testing::AssertionResult onTheClock(const Moment& m, int64_t from, int64_t startBefore,
+                                      int64_t startAfter) {
+  const int64_t low = from + silentAudioFramesDue(m.before - startAfter);
+  const int64_t high = from + silentAudioFramesDue(m.after - startBefore) + 1;
+  if (m.frame >= low && m.frame <= high) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "frame " << m.frame << " outside the clock's " << low << ".." << high;
+}
+int endCalls = 0;
+signed char countEnd(void*, void* buffer, int, void*) {
+  if (!buffer) ++endCalls;
+  return 1;
+}
+void sleepMs(int ms) { platformSleep(static_cast<uint32_t>(ms)); }
+}  // namespace
+
+TEST(SilentDevice, FramesDueAreTheClocksSamples) {
+  const struct {
+    int64_t micros, frames;
+  } cases[] = {{-40, 0}, {0, 0}, {22, 0}, {23, 1}, {10000, 441}, {1000000, 44100},
+               {999999, 44099}, {3600000000LL, 158760000LL}};
+  for (const auto& c : cases) EXPECT_EQ(silentAudioFramesDue(c.micros), c.frames) << c.micros;
+}
+
+TEST(SilentDevice, PlaysSeeksPausesAndEndsOnTheClock) {
+  platformAudioSetSilent(true);
+  ASSERT_TRUE(platformAudioInit()) << "no device is needed";
+  const int64_t frames = 13230;  // 0.3 s
+  std::vector<int16_t> pcm = rampSong(frames);
+  PlatformAudioStream* stream = platformAudioOpenPcm(pcm.data(), frames, 0x28130);
+  ASSERT_NE(stream, nullptr);
+  endCalls = 0;
+  platformAudioSetEndCallback(stream, countEnd, nullptr);
+  platformAudioSpectrumActive(true);
+
+  const int64_t startBefore = platformMicros();
+  ASSERT_EQ(platformAudioPlay(stream, false), 0);
+  int64_t startAfter = platformMicros();
+  sleepMs(30);
+  EXPECT_TRUE(onTheClock(readFrame(stream), 0, startBefore, startAfter));
+
+  // A seek: the clock goes on from there at once.
+  int64_t seekBefore = platformMicros();
+  platformAudioSetFrame(stream, 2000);
+  int64_t seekAfter = platformMicros();
+  sleepMs(20);
+  EXPECT_TRUE(onTheClock(readFrame(stream), 2000, seekBefore, seekAfter));
+
+  // Paused, the position stands, and its spectrum is the song's there.
+  platformAudioSetPaused(0, true);
+  const Moment paused = readFrame(stream);
+  sleepMs(40);
+  EXPECT_EQ(readFrame(stream).frame, paused.frame);
+  float expected[spectrumSize];
+  vornComputeSpectrum(pcm.data(), frames, paused.frame, expected);
+  const float* got = platformAudioGetSpectrum();
+  for (int k = 0; k < spectrumSize; ++k) ASSERT_EQ(got[k], expected[k]) << k;
+  const int64_t resumeBefore = platformMicros();
+  platformAudioSetPaused(0, false);
+  const int64_t resumeAfter = platformMicros();
+  sleepMs(20);
+  EXPECT_TRUE(onTheClock(readFrame(stream), paused.frame, resumeBefore, resumeAfter));
+
+  // The end: the position stops at the song's length, and the end is reported once, by the
+  // reading that finds the song over.
+  EXPECT_EQ(endCalls, 0);
+  sleepMs(400);
+  EXPECT_EQ(readFrame(stream).frame, frames);
+  EXPECT_EQ(endCalls, 1);
+  sleepMs(30);
+  EXPECT_EQ(readFrame(stream).frame, frames);
+  EXPECT_EQ(endCalls, 1) << "reported once";
+
+  platformAudioSpectrumActive(false);
+  platformAudioCloseStream(stream);
+  platformAudioClose();
+  platformAudioSetSilent(false);
+}
+
+TEST(SilentDevice, ALoopWrapsOnTheClock) {
+  platformAudioSetSilent(true);
+  ASSERT_TRUE(platformAudioInit());
+  const int64_t frames = 2205;  // 50 ms
+  std::vector<int16_t> pcm = rampSong(frames);
+  PlatformAudioStream* stream = platformAudioOpenPcm(pcm.data(), frames, audioModeLoop | 0x28000);
+  ASSERT_NE(stream, nullptr);
+  endCalls = 0;
+  platformAudioSetEndCallback(stream, countEnd, nullptr);
+  const int64_t startBefore = platformMicros();
+  ASSERT_EQ(platformAudioPlay(stream, false), 0);
+  const int64_t startAfter = platformMicros();
+  for (int i = 0; i < 4; ++i) {
+    sleepMs(37);
+    const Moment m = readFrame(stream);
+    const int64_t low = silentAudioFramesDue(m.before - startAfter);
+    const int64_t high = silentAudioFramesDue(m.after - startBefore);
+    ASSERT_LT(m.frame, frames);
+    // The played frames, wrapped: the reading lies in [low, high] taken modulo the length.
+    EXPECT_LE((m.frame - low % frames + frames) % frames, high + 1 - low) << m.frame;
+  }
+  EXPECT_EQ(endCalls, 0) << "a loop never ends";
+  platformAudioCloseStream(stream);
+  platformAudioClose();
+  platformAudioSetSilent(false);
 }

@@ -162,6 +162,26 @@ TEST(DialogStart, TicksAspectsAndFocus) {
   EXPECT_EQ(s.focus, dialogModeList);
 }
 
+// A display without the 4-sample format: the box starts unticked under its note, Run hands on no
+// antialiasing, and the viewer can still tick it (the display's fatal error is then theirs).
+TEST(DialogStart, WithoutMultisamplingFsaaStartsUntickedWithANote) {
+  DialogState offered = initialised({mode(0, 640, 480, 32, 60)});
+  EXPECT_EQ(offered.note, nullptr);
+  DialogState s = initialised({mode(0, 640, 480, 32, 60)});
+  vornDialogWithoutMultisample(&s);
+  EXPECT_EQ(s.fsaaTicked, 0);
+  ASSERT_NE(s.note, nullptr);
+  EXPECT_NE(std::string(s.note).find("FSAA is off"), std::string::npos) << s.note;
+  EXPECT_EQ(s.fullscrTicked, 1) << "only FSAA changes";
+  EXPECT_EQ(s.modeSelected, 0);
+  DialogResult r{};
+  ASSERT_EQ(vornDialogResult(s, &r), nullptr);
+  EXPECT_EQ(r.fsaaEnabled, 0);
+  vornDialogInput(&s, clickOn(dialogFsaaBox));
+  ASSERT_EQ(vornDialogResult(s, &r), nullptr);
+  EXPECT_EQ(r.fsaaEnabled, 1);
+}
+
 TEST(DialogAspect, NearestEntryToAShape) {
   struct Case {
     int w, h, entry;

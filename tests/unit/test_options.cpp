@@ -81,7 +81,7 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_EQ(vornOptions.modeHeight, 480);
   EXPECT_EQ(vornOptions.aspect, 4.0f / 3.0f);
   EXPECT_FALSE(vornOptions.loop || vornOptions.noFsaa || vornOptions.noVsync ||
-               vornOptions.startGiven);
+               vornOptions.startGiven || vornOptions.fsaa || vornOptions.noSound);
 
   parse({"--no-dialog", "--windowed", "--mode", "800x600", "--aspect", "16:10", "--loop",
          "--no-fsaa", "--no-vsync", "--data", "/tmp/d", "--start", "2p"});
@@ -92,6 +92,9 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_EQ(vornOptions.aspect, 1.6f);
   EXPECT_EQ(vornOptions.dataDir, "/tmp/d");
   EXPECT_TRUE(vornOptions.start.patterns);
+  EXPECT_FALSE(vornOptions.fsaa || vornOptions.noSound);
+  parse({"--fsaa", "--no-sound"});
+  EXPECT_TRUE(vornOptions.fsaa && vornOptions.noSound && !vornOptions.noFsaa);
 
   parse({"--frame", "12.5", "--out", "f.png", "--size", "320x180", "--fps", "30", "--duration",
          "4", "--capture", "o/", "--contact-sheet", "s.png", "--timedemo"});
@@ -140,6 +143,7 @@ TEST(Options, UsageErrorsExitWithStatus2) {
       {{"--capture", "s", "--shard", "0/2", "--jobs", "2"}, "exclude each other"},
       {{"--join", "o.mp4"}, "at least one SEGMENT"},
       {{"--join", "o.mp4", "a", "--size", "64x64"}, "takes --size from the segments"},
+      {{"--fsaa", "--no-fsaa"}, "--fsaa and --no-fsaa exclude each other"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(parse(c.args), testing::ExitedWithCode(2), c.message) << c.message;
@@ -161,7 +165,8 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
   while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) help.append(buffer, n);
   fclose(f);
   for (const char* option :
-       {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--no-vsync", "--data DIR",
+       {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--fsaa",
+        "--no-sound", "--no-vsync", "--data DIR",
         "--start T", "--frame T", "--out F", "--size WxH", "--fps N", "--capture OUT",
         "--duration S", "--contact-sheet F", "--timedemo", "--shard I/N", "--join OUT SEGMENT ...",
         "--jobs N", "--help", "--version"})
@@ -185,7 +190,8 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
 }
 
 TEST(Options, WindowChoicesReachTheGlobals) {
-  parse({"--no-dialog", "--windowed", "--mode", "320x240", "--aspect", "16:9", "--loop"});
+  // --fsaa: no display is asked what it offers (tests/gl/test_capabilities.cpp asks).
+  parse({"--no-dialog", "--windowed", "--mode", "320x240", "--aspect", "16:9", "--loop", "--fsaa"});
   vornApplyCommandLineChoices();
   EXPECT_EQ(fullscreen, 0);
   EXPECT_EQ(loopMusic, 1);
@@ -234,7 +240,7 @@ TEST(Options, DataPaths) {
 TEST(Options, FullScreenWithoutListedModesIsFatal) {
   EXPECT_EXIT(
       {
-        parse({"--no-dialog"});
+        parse({"--no-dialog", "--fsaa"});  // (--fsaa: the display is not asked what it offers)
         vornApplyCommandLineChoices();
         std::exit(0);
       },

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The browser build's tests: the folder scripts/build-web wrote, served on 127.0.0.1 and opened
-# in Debian's headless chromium through playwright-core (npm, pinned by package-lock.json here).
+# in Debian's headless chromium through playwright-core, and in Debian's firefox-esr through
+# puppeteer-core (npm, both pinned by package-lock.json here). Firefox gets a window on an Xvfb
+# display of its own (800x600, its screen) and a PulseAudio server of its own with a null sink.
 #   tests/web/run.sh [FOLDER [LINUX_BUILD]]
 # FOLDER defaults to dist/vorn-<version>-web, LINUX_BUILD to build/ (its vorn gives the frames
 # and error lines the page is held to, its make_testsong the bad-data songs).
-# VORN_WEB_TESTS="dialog play frames baddata nowebgl file" picks some (default: all).
+# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox" picks
+# some (default: all).
 # Screenshots, frames and the PSNR table go to LINUX_BUILD/test-output/web/.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,7 +17,7 @@ DIST=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
 BUILD=$(readlink -f "${2:-$root/build}")
 DATA="${VORN_DATA_DIR:-$root/data}"
 OUT="$BUILD/test-output/web"
-TESTS=" ${VORN_WEB_TESTS:-dialog play frames baddata nowebgl file} "
+TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox} "
 fail() { echo "web: FAIL: $*"; echo "web: 0 passed, 1 failed"; exit 1; }
 [ -f "$DIST/index.html" ] && [ -f "$DIST/vorn.wasm" ] || fail "no browser build in $DIST (scripts/build-web)"
 [ -x "$BUILD/vorn" ] || fail "no Linux program in $BUILD"
@@ -22,9 +25,35 @@ command -v chromium >/dev/null || fail "no chromium (scripts/deps test)"
 rm -rf "$OUT"
 mkdir -p "$OUT"
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+XVFB_PID="" PULSE_PID=""
+cleanup() {
+  [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 
-# playwright-core, exactly as the lock file pins it.
+# Firefox: WebGL only in a window (an X display), sound only with a sound server.
+if [[ "$TESTS" == *" firefox "* ]]; then
+  command -v firefox-esr >/dev/null || fail "no firefox-esr (scripts/deps test)"
+  for display in $(shuf -i 200-700 -n 20); do
+    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
+    Xvfb ":$display" -screen 0 800x600x24 -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ]; then
+      export DISPLAY=":$display"
+      break
+    fi
+    XVFB_PID=""
+  done
+  [ -n "$XVFB_PID" ] || fail "Xvfb did not start: $(cat "$OUT/xvfb.log")"
+  source "$root/tests/e2e/support/pulseaudio.bash"
+  start_null_pulse "$WORK/pulse" "$OUT/pulseaudio.log"
+fi
+
+# playwright-core and puppeteer-core, exactly as the lock file pins them.
 if [ ! -f "$here/node_modules/.package-lock.json" ] ||
    ! cmp -s <(sed -n '/"node_modules\//,$p' "$here/package-lock.json") \
              <(sed -n '/"node_modules\//,$p' "$here/node_modules/.package-lock.json"); then
@@ -32,7 +61,7 @@ if [ ! -f "$here/node_modules/.package-lock.json" ] ||
 fi
 
 # The Linux program's frames at the positions the page renders.
-if [[ "$TESTS" == *" frames "* ]]; then
+if [[ "$TESTS" == *" frames "* || "$TESTS" == *" firefox "* ]]; then
   for t in 1.5p 2.02p 4.6p 12.0625p 25.5p; do
     SDL_VIDEODRIVER=offscreen timeout -k 5 300 "$BUILD/vorn" --frame "$t" --size 640x360 \
       --out "$OUT/linux-$t.png" --data "$DATA" 2>"$OUT/linux-$t.stderr" ||
@@ -68,7 +97,7 @@ if [[ "$TESTS" == *" baddata "* ]]; then
   done 3< <(baddata_file_cases)
 fi
 
-VORN_WEB_TESTS="$TESTS" timeout -k 10 1500 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table
+VORN_WEB_TESTS="$TESTS" timeout -k 10 2400 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table
 status=$?
-[ $status -eq 124 ] && echo "web: FAIL: the page's tests did not end in 1500 s" && echo "web: 0 passed, 1 failed"
+[ $status -eq 124 ] && echo "web: FAIL: the page's tests did not end in 2400 s" && echo "web: 0 passed, 1 failed"
 exit $status

@@ -1,5 +1,6 @@
 // Shared by the page's tests and benchmark: a static web server for the built folder, Debian's
-// chromium through playwright-core, and small helpers.
+// chromium through playwright-core, Debian's firefox-esr through puppeteer-core (WebDriver
+// BiDi), and small helpers.
 //
 // The server serves the folder at /site/ and, for the bad-data cases, the same folder at
 // /cases/NAME/ with its data/ files taken from CASES/NAME/ instead: the page uses relative
@@ -7,7 +8,9 @@
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
@@ -54,15 +57,46 @@ export async function launch(extra = []) {
   });
 }
 
-// A page that keeps its console: every line with the time it came.
+// Firefox in a window (its WebGL runs on llvmpipe there, not in its headless mode) on the X
+// display and with the PulseAudio server that tests/web/run.sh started; `prefs` adds about:config
+// settings (webgl.disabled, say). The window is the Xvfb screen's size.
+export async function launchFirefox(prefs = {}) {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.VORN_FIREFOX || '/usr/bin/firefox-esr',
+    headless: false,
+    defaultViewport: null,
+    args: ['--kiosk'],
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'full-screen-api.warning.timeout': 0,
+                         'full-screen-api.transition-duration.enter': '0 0',
+                         'full-screen-api.transition-duration.leave': '0 0', ...prefs },
+  });
+}
+
+// A page that keeps its console: every line with the time it came. `options` (chromium):
+// viewport, deviceScaleFactor, isMobile, hasTouch, for phones and tablets.
 export async function openPage(browser, options = {}) {
-  const context = await browser.newContext({ viewport: options.viewport || { width: 1024, height: 768 },
-                                             acceptDownloads: true });
-  const page = await context.newPage();
+  let page;
+  if (browser.newContext) {
+    const context = await browser.newContext({ viewport: options.viewport || { width: 1024, height: 768 },
+                                               deviceScaleFactor: options.deviceScaleFactor,
+                                               isMobile: options.isMobile, hasTouch: options.hasTouch,
+                                               acceptDownloads: true });
+    page = await context.newPage();
+    page.on('console', message => page.lines.push({ type: message.type(), text: message.text(), at: Date.now() }));
+  } else {
+    page = await browser.newPage();  // puppeteer: Firefox
+    page.on('console', message => page.lines.push({ type: message.type(), text: message.text(), at: Date.now() }));
+  }
   page.lines = [];
-  page.on('console', message => page.lines.push({ type: message.type(), text: message.text(), at: Date.now() }));
   page.on('pageerror', error => page.lines.push({ type: 'pageerror', text: String(error), at: Date.now() }));
   return page;
+}
+
+// Closes what openPage opened.
+export async function closePage(page) {
+  if (page.context && page.context().close) await page.context().close();
+  else await page.close();
 }
 
 // Waits for a console line matching `pattern` (a RegExp), at most `ms` milliseconds; with
@@ -81,10 +115,31 @@ export async function waitForLine(page, pattern, ms, from = 0) {
   }
 }
 
+// page.waitForFunction with one argument, in either driver (puppeteer takes the options first).
+export async function waitFor(page, fn, arg, ms) {
+  if (page.context && page.context().newPage) await page.waitForFunction(fn, arg, { timeout: ms });
+  else await page.waitForFunction(fn, { timeout: ms, polling: 100 }, arg);
+}
+
 export async function waitForState(page, states, ms) {
-  await page.waitForFunction(s => window.vornPage && s.includes(window.vornPage.state), states,
-                             { timeout: ms });
+  await waitFor(page, s => window.vornPage && s.includes(window.vornPage.state), states, ms);
   return page.evaluate(() => window.vornPage.state);
+}
+
+// The lit picture's box in a screenshot: the grain lights every pixel of the picture and the
+// bars around it are exactly black, so trimming black finds it. Asserts that it is 16:9 within
+// 2 %, centred, and as large as fits (touching two opposite edges of the shot); returns a note.
+export function pictureBox(file) {
+  const text = execFileSync('convert', [file, '-fuzz', '0', '-trim', '-format', '%w %h %X %Y %W %H', 'info:']).toString();
+  const [w, h, x, y, W, H] = text.trim().split(/\s+/).map(Number);
+  const ratio = w / h;
+  const left = x, right = W - x - w, top = y, bottom = H - y - h;
+  const slack = Math.max(2, Math.round(0.005 * Math.max(W, H)));  // rounding, at any pixel ratio
+  const note = `picture ${w}x${h} at ${x},${y} in ${W}x${H}`;
+  assert(Math.abs(ratio / (16 / 9) - 1) <= 0.02, `${note}: its shape is ${ratio.toFixed(3)}, not 16:9`);
+  assert((left <= slack && right <= slack) || (top <= slack && bottom <= slack), `${note}: not as large as fits`);
+  assert(Math.abs(left - right) <= slack && Math.abs(top - bottom) <= slack, `${note}: not centred`);
+  return note;
 }
 
 // A tiny test runner: named checks, a line each, failures counted.

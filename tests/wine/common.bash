@@ -39,6 +39,10 @@ wine_begin() {
   wine_find
   wine_prefix
   wine_pulse
+  # What the display offers for antialiasing (Wine's pixel formats are GLX's): FSAA_TITLE is the
+  # display window's title with the defaults.
+  source "$VORN_SOURCE_DIR/tests/e2e/support/antialias.bash"
+  display_antialias "$LINUX_BUILD"
 }
 
 wine_cleanup() {
@@ -126,28 +130,11 @@ wine_prefix() {
   "$WINESERVER" -p || fail "wineserver did not start"
 }
 
-# wine_pulse: a PulseAudio server of our own (its own home, runtime folder and socket) whose only
-# sink is a null sink; Wine's sound driver reaches it through PULSE_SERVER. Without it waveOut
-# has no device on this machine.
+# wine_pulse: a PulseAudio server of our own with a null sink (tests/e2e/support/pulseaudio.bash);
+# Wine's sound driver reaches it through PULSE_SERVER. Without it waveOut has no device on this
+# machine.
 wine_pulse() {
-  local dir="$WORK/pulse"
-  mkdir -p "$dir/home"
-  (
-    export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_RUNTIME_DIR="$dir" \
-      PULSE_RUNTIME_PATH="$dir" PULSE_STATE_PATH="$dir/state"
-    exec pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
-      -L "module-null-sink sink_name=vorn_null rate=44100" \
-      -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
-      --log-target=stderr --log-level=error >"$OUT/pulseaudio.log" 2>&1
-  ) &
-  PULSE_PID=$!
-  export PULSE_SERVER="unix:$dir/native"
-  local end=$((SECONDS + 20))
-  until pactl info >/dev/null 2>&1; do
-    kill -0 "$PULSE_PID" 2>/dev/null || fail "pulseaudio did not start: $(cat "$OUT/pulseaudio.log")"
-    [ $SECONDS -lt $end ] || fail "pulseaudio did not answer within 20 s"
-    sleep 0.2
-  done
+  start_null_pulse "$WORK/pulse" "$OUT/pulseaudio.log"
 }
 
 # Windows paths: Wine's Z: drive is the Unix root, so Unix paths are passed as they are.
@@ -224,6 +211,34 @@ wait_window() {
   done
 }
 
+# message_box DISPLAY SECONDS: the id of the viewable window titled "VORN" other than the
+# display (without antialiasing the display has the box's title).
+message_box() {
+  local display=$1 limit=$2 id
+  local end=$((SECONDS + limit))
+  while :; do
+    for id in $(xwininfo -root -children 2>/dev/null | grep -F '"VORN": ' | awk '{ print $1 }'); do
+      if [ "$((id))" != "$((display))" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; then
+        echo "$id"
+        return 0
+      fi
+    done
+    [ $SECONDS -lt $end ] || fail "no message box within $limit s"
+    sleep 0.2
+  done
+}
+
+# display_after DIALOG TITLE SECONDS: the id of the display window once the dialog's window is
+# gone (without antialiasing the display has the dialog's title, "VORN").
+display_after() {
+  local end=$((SECONDS + 60))
+  while xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; do
+    [ $SECONDS -lt $end ] || fail "the dialog is still open"
+    sleep 0.2
+  done
+  wait_window "$2" "$3"
+}
+
 # press WINDOW KEY: focus the window and press a key in it.
 press() {
   timeout 10 xdotool windowfocus --sync "$1" 2>/dev/null || timeout 10 xdotool windowfocus "$1" 2>/dev/null
@@ -232,6 +247,7 @@ press() {
 
 # The lit picture's box in a screenshot (expect_picture_box), as the Linux tests check it.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/support/picture_box.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/support/pulseaudio.bash"
 
 # region_max FILE WxH+X+Y: the brightest channel value (0..255) in a region of a picture.
 region_max() {

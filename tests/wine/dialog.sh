@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vorn.exe under Wine on a 640x480 screen (one display mode, so the dialog preselects it): the
 # setup dialog shows with its picture, Enter runs the production full screen in a display titled
-# "VORN (FSAA)" as on Linux, and Escape ends it with status 0.
+# "VORN (FSAA)" as on Linux (where the display offers no 4x antialiasing: FSAA unticked, a note
+# under the controls, the display "VORN"), and Escape ends it with status 0.
 source "$(dirname "$0")/common.bash"
 wine_begin 640x480x24 "$@"
 
@@ -35,9 +36,21 @@ colours=$(convert "$OUT/dialog-window.png" -crop "${WIDTH}x$((HEIGHT - below))+0
   -format '%k' info:)
 [ "$colours" -gt 2 ] || fail "the area below the picture is blank ($colours colours)"
 
+# The note: a line in dark amber (160, 64, 0) under the controls, only where the display lacks
+# antialiasing. Counted in its colour below the picture, where nothing else has it.
+note=$(convert "$OUT/dialog-window.png" -crop "${WIDTH}x$((HEIGHT - below))+0+$below" +repage \
+  -fuzz 12% -fill black +opaque 'rgb(160,64,0)' -fill white -opaque 'rgb(160,64,0)' \
+  -format '%[fx:int(mean*w*h+0.5)]' info:)
+if [ "$DISPLAY_FSAA" = 1 ]; then
+  [ "$note" = 0 ] || fail "a note under the controls on a display with antialiasing ($note pixels)"
+else
+  [ "$note" -ge 40 ] || fail "no note under the controls ($note pixels of its colour)"
+fi
+echo "the note's colour below the picture: $note pixels"
+
 press "$dialog" Return
-display=$(wait_window "VORN (FSAA)" 300)
-[ -z "$(window_id VORN)" ] || fail "the dialog is still open beside the display"
+display=$(display_after "$dialog" "$FSAA_TITLE" 300)
+[ "$(xwininfo -root -children | grep -c '"VORN')" = 1 ] || fail "the dialog is still open beside the display"
 geometry=$(xdotool getwindowgeometry "$display" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = 640x480 ] || fail "display is $geometry, expected 640x480 (full screen)"
 

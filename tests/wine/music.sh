@@ -2,7 +2,7 @@
 # The song plays through Wine's sound stack (waveOut -> PulseAudio null sink): the whole song
 # reaches the sink, the song clock stays with what the sink has played (recorded from its
 # monitor), and the end of a short song ends vorn.exe with status 0. Without any sound output the
-# start fails as on Linux.
+# start fails as on Linux, naming --no-sound, and --no-sound plays to the end on the clock.
 source "$(dirname "$0")/common.bash"
 wine_begin 1024x768x24 "$@"
 
@@ -15,22 +15,46 @@ sox -q -n -r 44100 -c 2 "$WORK/data/lumbrix.ogg" synth $SONG_SECONDS sine 220 si
   fail "sox could not write the song"
 
 # Everything the null sink plays is recorded from its monitor while vorn.exe runs, with little
-# buffering, so that the recording's length follows the sink's time.
-parec --device=vorn_null.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10 \
+# buffering and ahead of other processes (as root), so that the recording's length follows the
+# sink's time under load too.
+nice -n -10 parec --device=vorn_null.monitor --format=s16le --rate=44100 --channels=2 --raw --latency-msec=10 \
   >"$WORK/sink.raw" 2>"$OUT/parec.log" &
 PAREC_PID=$!
 trap 'kill "$PAREC_PID" 2>/dev/null; wine_cleanup' EXIT
 
-# While it plays: every 0.5 s the song clock's last reading, the recording's length and the time.
+# While it plays: each new reading of the song clock as it comes (looked for every 20 ms), with
+# the recording's length and the time at that moment. One process reads both within a
+# millisecond: a shell loop's commands take them hundreds of milliseconds apart under load, and
+# the last line every 0.5 s pairs a reading up to a frame old with the sound of now.
 VORN_DEBUG_CLOCK=1 start_vorn play --no-dialog --windowed --mode 320x240 --no-fsaa --data "$WORK/data"
 wait_clock play 0 300
 streams=$(pactl list short sink-inputs | wc -l)
-end=$((SECONDS + 120))
-: >"$OUT/samples.txt"
-while kill -0 "$VPID" 2>/dev/null && [ $SECONDS -lt $end ]; do
-  echo "$(last_clock play) $(stat -c %s "$WORK/sink.raw") $(date +%s%3N)" >>"$OUT/samples.txt"
-  sleep 0.5
-done
+nice -n -10 python3 - "$OUT/play.stderr" "$WORK/sink.raw" "$VPID" 120 >"$OUT/samples.txt" <<'EOF' ||
+import os, re, sys, time
+log, sink, pid, limit = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
+reading = re.compile(rb"vorn-clock [a-z]* *ms=([0-9]+)\s")
+end = time.monotonic() + limit
+seen = 0  # where in the log the last reading taken ended
+while time.monotonic() < end:
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        break
+    with open(log, "rb") as f:
+        f.seek(seen)
+        text = f.read()
+    size, now = os.path.getsize(sink), time.time()
+    last = None
+    for last in reading.finditer(text):
+        pass
+    if last:
+        print(last.group(1).decode(), size, int(now * 1000), flush=True)
+        seen += last.end()
+    if b"vorn-clock stop" in text:
+        break
+    time.sleep(0.02)
+EOF
+  fail "could not sample the song clock"
 wait_exit 10
 [ "$STATUS" -eq 0 ] || fail "status $STATUS at the song's end, expected 0"
 last=$(last_clock play)
@@ -80,14 +104,28 @@ end=$((SECONDS + 300))
 while kill -0 "$VPID" 2>/dev/null; do
   [ $SECONDS -lt $end ] || fail "vorn.exe without a sound device did not end within 300 s"
   if vorn_lines nodevice | grep -q '^VORN: '; then
-    box=$(window_id VORN)
-    [ -n "$box" ] && press "$box" Return 2>/dev/null
+    # The box, and the display where it has the same title (no antialiasing): Return is nothing
+    # to the display.
+    for box in $(xwininfo -root -children | grep -F '"VORN": ' | awk '{ print $1 }'); do
+      press "$box" Return 2>/dev/null
+    done
   fi
   sleep 0.5
 done
 wait_exit 5
 [ "$STATUS" -eq 1 ] || fail "without a sound device: status $STATUS, expected 1"
-vorn_lines nodevice | grep -qx 'VORN: Error initializing output device.' ||
-  fail "without a sound device: $(vorn_lines nodevice | grep '^VORN: ')"
-echo "no sound device: \"Error initializing output device.\", status 1"
+vorn_lines nodevice | grep -A1 -x 'VORN: Error initializing output device.' | tail -1 |
+  grep -qx 'To play without sound, start vorn with --no-sound.' ||
+  fail "without a sound device: $(vorn_lines nodevice | grep -A1 '^VORN: ')"
+echo "no sound device: \"Error initializing output device.\" and the line naming --no-sound, status 1"
+
+# --no-sound on the same machine: the song's last two seconds play on the clock, to the end.
+VORN_DEBUG_CLOCK=1 run_vorn silent 300 --no-dialog --windowed --mode 320x240 --no-fsaa --no-sound \
+  --start $((SONG_SECONDS - 2)) --data "$WORK/data"
+[ "$STATUS" -eq 0 ] || fail "--no-sound: status $STATUS, expected 0 ($(vorn_lines silent | grep '^VORN: '))"
+first=$(vorn_lines silent | sed -n 's/^vorn-clock ms=\([0-9]*\).*/\1/p' | head -1)
+last=$(last_clock silent)
+[ "${first:-0}" -ge $(((SONG_SECONDS - 2) * 1000)) ] && [ "$last" = $((SONG_SECONDS * 1000)) ] ||
+  fail "--no-sound: the clock went from ${first:-none} to $last ms"
+echo "--no-sound: played from $first ms to the song's end ($last ms), status 0"
 echo "PASS"

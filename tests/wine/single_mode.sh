@@ -32,11 +32,16 @@ run_vorn modes 120 --no-dialog --mode 16x16 --data "$WORK/data"
 vorn_lines modes | grep -q "modes are: .*\b${SIZE}\b" ||
   fail "$SIZE: Wine does not offer the screen's mode: $(vorn_lines modes | head -1)"
 
-# play_case LABEL TITLE: the display is full screen at the screen's size and draws the picture
-# once the song plays; Escape ends it with status 0.
+# play_case LABEL TITLE [DIALOG]: the display (after the dialog's window, if given) is full
+# screen at the screen's size and draws the picture once the song plays; Escape ends it with
+# status 0.
 play_case() {
   local label=$1 title=$2 display geometry shot middle box tries=0
-  display=$(wait_window "$title" 300)
+  if [ -n "${3:-}" ]; then
+    display=$(display_after "$3" "$title" 300)
+  else
+    display=$(wait_window "$title" 300)
+  fi
   wait_clock "$label" 11500 600
   geometry=$(xdotool getwindowgeometry "$display" | sed -n 's/.*Geometry: //p')
   [ "$geometry" = "$SIZE" ] || fail "$label: the display is $geometry, expected $SIZE"
@@ -62,7 +67,7 @@ dialog=$(wait_window VORN 120)
 sleep 1  # the first paint
 import -window root "$OUT/dialog-shown.png" || fail "dialog: no screenshot"
 press "$dialog" Return
-play_case dialog "VORN (FSAA)"
+play_case dialog "$FSAA_TITLE" "$dialog"
 
 VORN_DEBUG_CLOCK=1 start_vorn mode --no-dialog --mode "$SIZE" --no-fsaa --start 1.5p --data "$WORK/data"
 play_case mode VORN

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# vorn.exe under Wine in a window: titled "VORN (FSAA)" by default and "VORN" with --no-fsaa as
-# on Linux, it draws the letterboxed picture, Escape ends it with status 0; a missing data file
-# is a fatal error shown in a box captioned "VORN" (and on stderr), and ends with status 1.
+# vorn.exe under Wine in a window: titled "VORN (FSAA)" by default where the display offers 4x
+# antialiasing (else "VORN" and one line on stderr saying why) and "VORN" with --no-fsaa as on
+# Linux, it draws the letterboxed picture, Escape ends it with status 0; --fsaa on a display
+# without antialiasing, and a missing data file, are fatal errors shown in a box captioned
+# "VORN" (and on stderr), and end with status 1.
 source "$(dirname "$0")/common.bash"
 wine_begin 1024x768x24 "$@"
 
@@ -34,14 +36,39 @@ title_case() {
   [ "$STATUS" -eq 0 ] || fail "$label: status $STATUS after Escape, expected 0"
   echo "$label: \"$title\", 320x240, the picture $box, Escape -> 0 ($shot)"
 }
-title_case fsaa "VORN (FSAA)"
+title_case fsaa "$FSAA_TITLE"
+said=$(vorn_lines fsaa | grep -cxF "$NO_FSAA_LINE")
+[ "$said" = $((1 - DISPLAY_FSAA)) ] || fail "the line that FSAA is off: $said times"
 title_case plain "VORN" --no-fsaa
+
+# --fsaa: antialiasing asked for outright. Where the display has it, the multisampled display
+# opens (seen before the loading ends); where not, the fatal text, whose box Return dismisses.
+start_vorn insist "${args[@]}" --fsaa
+if [ "$DISPLAY_FSAA" = 1 ]; then
+  wait_window "VORN (FSAA)" 120 >/dev/null
+  kill -KILL -- "-$VPID"
+  wait "$VPID" 2>/dev/null
+  VPID=""
+else
+  end=$((SECONDS + 120))
+  until vorn_lines insist | grep -qxF "VORN: $NO_FSAA_FATAL"; do
+    kill -0 "$VPID" 2>/dev/null || fail "--fsaa: vorn.exe ended without the fatal text"
+    [ $SECONDS -lt $end ] || fail "--fsaa: no fatal text within 120 s"
+    sleep 0.3
+  done
+  box=$(wait_window VORN 60)
+  press "$box" Return
+  wait_exit 30
+  [ "$STATUS" -eq 1 ] || fail "--fsaa: status $STATUS after the fatal error, expected 1"
+  echo "insist: --fsaa on a display without antialiasing: the fatal text, status 1"
+fi
 
 # A missing data file: the text on stderr and in a box captioned "VORN"; Return dismisses it and
 # the status is 1.
 mkdir -p "$WORK/broken"
 for f in "$WORK/data"/*; do [ "$(basename "$f")" = magflow.jpg ] || ln -s "$(readlink -f "$f")" "$WORK/broken/"; done
 start_vorn fatal --no-dialog --windowed --mode 320x240 --data "$WORK/broken"
+display=$(wait_window "$FSAA_TITLE" 120)
 end=$((SECONDS + 300))
 until vorn_lines fatal | grep -q '^VORN: '; do
   kill -0 "$VPID" 2>/dev/null || break
@@ -50,7 +77,7 @@ until vorn_lines fatal | grep -q '^VORN: '; do
 done
 vorn_lines fatal | grep -q "^VORN: error opening file: $WORK/broken/magflow.jpg\$" ||
   fail "stderr does not name the missing file: $(vorn_lines fatal | grep '^VORN: ')"
-box=$(wait_window VORN 60)
+box=$(message_box "$display" 60)
 sleep 0.5
 import -window root "$OUT/fatal-box.png" || fail "no screenshot"
 eval "$(xdotool getwindowgeometry --shell "$box")"

@@ -29,6 +29,10 @@ dialog_e2e_begin() {
   RUN_DIR=$(dirname "$(readlink -f "$DATA_DIR")")
   VPID=""
   trap dialog_e2e_cleanup EXIT
+  source "$(dirname "${BASH_SOURCE[0]}")/antialias.bash"
+  display_antialias "$BUILD"
+  # The display's title with the dialog's defaults, as a search pattern.
+  if [ "$DISPLAY_FSAA" = 1 ]; then FSAA_REGEX='^VORN \(FSAA\)$'; else FSAA_REGEX='^VORN$'; fi
 }
 
 dialog_e2e_cleanup() {
@@ -79,13 +83,30 @@ wait_dialog() {
   local id size
   id=$(wait_window '^VORN$' 60) || fail "the setup dialog did not show"
   size=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-  # The template's 324x252, widened to the texts of the mode list and the controls.
+  # The template's 324x252, widened to the texts of the mode list and the controls; on a display
+  # without 4x antialiasing one line taller, for the note that says why FSAA is off.
   local width=${size%x*} height=${size#*x}
-  [ "$height" = 252 ] && [ "$width" -ge 324 ] 2>/dev/null ||
-    fail "dialog window is $size, expected 252 high and at least 324 wide"
+  if [ "$DISPLAY_FSAA" = 1 ]; then
+    [ "$height" = 252 ] && [ "$width" -ge 324 ] 2>/dev/null ||
+      fail "dialog window is $size, expected 252 high and at least 324 wide"
+  else
+    [ "$height" -gt 252 ] && [ "$height" -le 280 ] && [ "$width" -ge 324 ] 2>/dev/null ||
+      fail "dialog window is $size, expected a note's line taller than 252 and at least 324 wide"
+  fi
   sleep 0.5  # the first frames
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   echo "$id"
+}
+
+# display_after DIALOG REGEX [SECONDS]: prints the id of the display that follows the dialog
+# once the dialog's window is gone (without antialiasing the display has the dialog's title).
+display_after() {
+  local end=$((SECONDS + 60))
+  while xdotool search --onlyvisible --name '^VORN$' 2>/dev/null | grep -qx "$1"; do
+    [ $SECONDS -lt $end ] || fail "the dialog is still open"
+    sleep 0.2
+  done
+  wait_window "$2" "${3:-180}"
 }
 
 # wait_exit SECONDS: waits for vorn to end; sets STATUS.
