@@ -44,6 +44,27 @@ float leastPixelsPerUnit() {
   return static_cast<float>(std::sqrt(std::max(0.0, (squares - root) * 0.5)));
 }
 
+// The projection's depth and w rows as the batch keeps them, for a projection whose depth and w
+// depend on the eye's z alone (all the production's); otherwise ties cannot be told and every
+// quad is drawn whole (depthUnits stays 0, pixelsPerUnit 0).
+void depthSteps(ParticleBatch* batch) {
+  GLfloat projection[16];
+  GLint bits = 0;
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_DEPTH_BITS, &bits);
+  if (projection[2] != 0.0f || projection[6] != 0.0f || projection[3] != 0.0f ||
+      projection[7] != 0.0f || bits <= 0 || bits > 32) {
+    batch->pixelsPerUnit = 0.0f;
+    return;
+  }
+  // Window depth 0.5 + 0.5 z/w, in steps of 2^-bits.
+  batch->depthUnits = 0.5f * std::ldexp(1.0f, bits);
+  batch->clipZ[0] = projection[10];
+  batch->clipZ[1] = projection[14];
+  batch->clipW[0] = projection[11];
+  batch->clipW[1] = projection[15];
+}
+
 Vec3 normalized(float x, float y, float z) {
   Vec3 v{x, y, z};
   vornNormalize(&v);
@@ -73,6 +94,33 @@ void trimQuad(Vec3* q, float* uv0, float* uv1, const float reach[4]) {
       out[2 * j + 1] = c[1] + a * (c[3] - c[1]) + b * (c[7] - c[1]);
     }
   }
+}
+
+float depthValue(const ParticleBatch* batch, int number) {
+  const Vec3& p = batch->positions[number];
+  const Vec3& axis = batch->depthAxis;
+  const float z = axis.x * p.x + axis.y * p.y + axis.z * p.z + batch->depthOffset;
+  return batch->depthUnits * (batch->clipZ[0] * z + batch->clipZ[1]) /
+         (batch->clipW[0] * z + batch->clipW[1]);
+}
+
+// Whether the particle drawn at `number` (a place in the batch's drawing order) is drawn next to
+// one at the same depth, to the depth buffer's last bits. Two such billboards lie in one plane:
+// where they overlap, the depth test decides between them on the rounding of the depth
+// interpolated across their triangles, and a cut quad's triangles round it otherwise (the frame
+// would show the other particle there). Such a quad is drawn whole.
+bool sharesDepth(const ParticleBatch* batch, const int32_t* number) {
+  if (!(batch->depthUnits > 0.0f) || !batch->sortedNumbers) return false;
+  const long at = number - batch->sortedNumbers;
+  if (at < 0 || at >= batch->sortedCount) return false;
+  // A few steps: the interpolation's rounding across a triangle, at both quads.
+  constexpr float tie = 4.0f;
+  const float depth = depthValue(batch, *number);
+  for (long next : {at - 1, at + 1})
+    if (next >= 0 && next < batch->sortedCount &&
+        !(std::fabs(depthValue(batch, batch->sortedNumbers[next]) - depth) >= tie))
+      return true;
+  return false;
 }
 }  // namespace
 
@@ -219,7 +267,8 @@ void vornParticleGeometry(const ParticleBatch* batch, const int32_t* numbers, co
     }
     float reach[4];
     vornParticleReach(batch, cell, nextCell, sidePixels, reach);
-    if (reach[0] > 0.0f || reach[1] > 0.0f || reach[2] < 1.0f || reach[3] < 1.0f)
+    if ((reach[0] > 0.0f || reach[1] > 0.0f || reach[2] < 1.0f || reach[3] < 1.0f) &&
+        !sharesDepth(batch, numbers + i))
       trimQuad(q, texcoords0 + 8 * i, texcoords1 + 8 * i, reach);
   }
 
@@ -279,6 +328,9 @@ ParticleBatch vornParticleSetup(const Vec3* positions, const float* sizes, const
   const Vec3 row0{modelview[0], modelview[4], modelview[8]}, row1{modelview[1], modelview[5], modelview[9]};
   batch.eyeScale = std::sqrt(std::min(vornDot(&row0, &row0), vornDot(&row1, &row1)));
   batch.pixelsPerUnit = 0.0f;
+  batch.depthUnits = 0.0f;
+  batch.sortedNumbers = numbers;
+  batch.sortedCount = count;
 
   for (int k = 0; k < count; ++k) {
     Vec3 d{positions[k].x - camera->eye.x, positions[k].y - camera->eye.y,
@@ -312,6 +364,7 @@ void vornParticles(const Vec3* positions, const float* sizes, const Vec3* colour
       vornParticleSetup(positions, sizes, colours, count, camera, texture, focusRange, sizeScale,
                         colourScale, drawFlags, modelview, numbers, keys);
   batch.pixelsPerUnit = leastPixelsPerUnit();
+  depthSteps(&batch);
   for (int first = 0; first < count; first += batchSize) {
     int n = count - first < batchSize ? count - first : batchSize;
     vornParticleBatch(&batch, numbers + first, keys + first, n);

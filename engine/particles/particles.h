@@ -34,6 +34,13 @@ struct ParticleBatch {
   // known). With the atlas's footprint it lets each quad leave out the parts of its cells that
   // have no alpha at the mipmap levels its size on screen can choose.
   float pixelsPerUnit;
+  // The depth buffer's value at eye z: depthUnits x (clipZ[0] z + clipZ[1]) / (clipW[0] z +
+  // clipW[1]) in steps of its last bit (depthUnits 0: not known). With the drawing order
+  // (sortedNumbers, sortedCount: vornParticleSetup's numbers) it tells particles drawn next to
+  // one at the same depth.
+  float depthUnits, clipZ[2], clipW[2];
+  const int32_t* sortedNumbers;
+  int sortedCount;
 };
 // The CPU half of vornParticles (no GL): depth keys, the sort, and the drawing order (numbers
 // and keys, farthest first, into the caller's arrays of count entries).

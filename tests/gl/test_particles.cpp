@@ -508,3 +508,43 @@ TEST_F(Particles, QuadsCutToTheirFootprintDrawTheSamePicture) {
   }
   EXPECT_LT(areas[1], 0.7 * areas[0]) << "the quads were hardly cut";
 }
+
+TEST_F(Particles, QuadsAtOneDepthAreDrawnWholeSoTheirTieStays) {
+  // Pairs of particles of two sizes in one place: the same distance, overlapping. Where both
+  // quads cover a pixel, the depth test decides between the two on the last bits of the depth
+  // across their triangles; cut quads would turn that tie another way somewhere, drawing the
+  // other particle there.
+  Texture* atlas = footprintAtlas();
+  Texture whole = *atlas;
+  whole.footprint = nullptr;
+  std::vector<Vec3> positions, colours;
+  std::vector<float> sizes;
+  for (int pair = 0; pair < 6; ++pair) {
+    const float depth = 2.0f + 0.7f * pair, x = -1.2f + 0.45f * pair;
+    for (int side = 0; side < 2; ++side) {
+      positions.push_back(Vec3{x, 0.13f * pair - 0.4f, depth - 4.0f});
+      sizes.push_back(0.55f + 0.23f * side);
+      colours.push_back(side ? Vec3{0.95f, 0.3f, 0.2f} : Vec3{0.1f, 0.4f, 0.95f});
+    }
+  }
+  auto draw = [&](const Texture* texture) {
+    vornResetState();
+    Camera camera = vornCameraDefault(4.0f);
+    vornCameraApply(&camera);
+    // A view turned a little about every axis, as the production's are: the corners' depths
+    // then differ in their last bits.
+    glRotatef(7.3f, 0.2f, 1.0f, 0.1f);
+    vornParticles(positions.data(), sizes.data(), colours.data(),
+                  static_cast<int>(positions.size()), &camera, texture, 1.5f, 1.0f, 1.0f, 0x2000);
+    return vornTestReadPixels(0, 0, 64, 64);
+  };
+  const std::vector<uint8_t> cut = draw(atlas), full = draw(&whole);
+  long differing = 0, lit = 0;
+  for (size_t i = 0; i < cut.size(); ++i) {
+    if (i % 4 == 3) continue;
+    differing += cut[i] != full[i];
+    lit += full[i] > 16;
+  }
+  EXPECT_GT(lit, 300) << "the pairs cover little of the view";
+  EXPECT_EQ(differing, 0);
+}

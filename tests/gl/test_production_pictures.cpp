@@ -160,7 +160,7 @@ double psnr(const Picture& a, const Picture& b) {
 }
 
 // The title, a slide, the particle cloud, the spiral, the late section with the green copy.
-const double framePositions[] = {1.5, 2.02, 4.6, 12.0625, 25.5};
+const double framePositions[] = {1.5, 2.02, 4.6, 12.0625, 25.5, 26.5625};
 }  // namespace
 
 TEST_F(ProductionPictures, ShadersDrawTheFixedFunctionFrames) {
