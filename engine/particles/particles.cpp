@@ -104,22 +104,38 @@ float depthValue(const ParticleBatch* batch, int number) {
          (batch->clipW[0] * z + batch->clipW[1]);
 }
 
-// Whether the particle drawn at `number` (a place in the batch's drawing order) is drawn next to
-// one at the same depth, to the depth buffer's last bits. Two such billboards lie in one plane:
-// where they overlap, the depth test decides between them on the rounding of the depth
-// interpolated across their triangles, and a cut quad's triangles round it otherwise (the frame
-// would show the other particle there). Such a quad is drawn whole.
+// Whether the particle drawn at `number` (a place in the batch's drawing order) overlaps one at
+// the same depth, to the depth buffer's last steps. Two such billboards lie in one plane: where
+// they overlap, the depth test decides between them on the rounding of the depth interpolated
+// across their triangles, and a cut quad's triangles round it otherwise (the frame would show
+// the other particle there). Such a quad is drawn whole.
 bool sharesDepth(const ParticleBatch* batch, const int32_t* number) {
   if (!(batch->depthUnits > 0.0f) || !batch->sortedNumbers) return false;
   const long at = number - batch->sortedNumbers;
   if (at < 0 || at >= batch->sortedCount) return false;
   // A few steps: the interpolation's rounding across a triangle, at both quads.
   constexpr float tie = 4.0f;
+  // The drawing order is the order of depth: the particles at the same depth are its
+  // neighbours. Past this many of them (a flat sheet facing the eye), the quad is drawn whole.
+  constexpr long mostCompared = 64;
+  const Vec3& p = batch->positions[*number];
+  const float size = batch->sizes[*number];
   const float depth = depthValue(batch, *number);
-  for (long next : {at - 1, at + 1})
-    if (next >= 0 && next < batch->sortedCount &&
-        !(std::fabs(depthValue(batch, batch->sortedNumbers[next]) - depth) >= tie))
-      return true;
+  for (long step : {-1L, 1L})
+    for (long next = at + step, compared = 0; next >= 0 && next < batch->sortedCount;
+         next += step, ++compared) {
+      const int other = batch->sortedNumbers[next];
+      if (!(std::fabs(depthValue(batch, other) - depth) < tie)) break;
+      if (compared == mostCompared) return true;
+      // The quads' corners lie within `size` of their centres, in the plane of the
+      // billboards' axes.
+      const Vec3& q = batch->positions[other];
+      const Vec3 d{q.x - p.x, q.y - p.y, q.z - p.z};
+      const float reach = batch->sizeScale * (size + batch->sizes[other]);
+      if (!(std::fabs(vornDot(&d, &batch->right)) >= reach) &&
+          !(std::fabs(vornDot(&d, &batch->up)) >= reach))
+        return true;
+    }
   return false;
 }
 }  // namespace
