@@ -388,6 +388,11 @@ PlatformChild* startEncoder(const OfflineRequest& request, int fps, const std::s
   args.push_back("-vf");
   args.push_back(filter);
   for (const char* a : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}) args.push_back(a);
+  // The song is as long as the frames, and is cut to the frames made when a capture stops. But
+  // ffmpeg 7 reads each input in a thread of its own, ahead of the others: by the time the song
+  // is cut it may have read a few tenths of a second past the last frame. The output ends with
+  // the pictures, whatever it read.
+  args.push_back("-shortest");
   // An MP4's index goes first, so that a browser plays it while it loads.
   if (endsWithMp4(request.out)) {
     args.push_back("-movflags");
