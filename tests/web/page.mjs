@@ -188,8 +188,9 @@ if (selected.includes('play')) {
     assert(state.canvas.join('x') === '640x360', `the canvas draws ${state.canvas.join('x')}, not the screen's 16:9 picture`);
     unthrottledFirstPicture = state.firstPicture;
     playing = true;
-    // The piece fades in from black: the picture's box shows once it is lit.
-    await page.waitForFunction(() => window.vornPage.songSeconds() > 4, null, { timeout: 120000 });
+    // The piece fades in from black and, until about 9 s, is dark between flashes on the beat;
+    // from 9.5 s to 18 s it is lit all the time, wherever on two busy cores the frames land.
+    await page.waitForFunction(() => window.vornPage.songSeconds() > 9.5, null, { timeout: 120000 });
     await frames(1);
     const a = await shot('playing-a.png');
     await frames(2);
