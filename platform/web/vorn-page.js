@@ -186,6 +186,10 @@
     silentOrigin: 0,     // performance.now() in seconds, less the timeline's time, when silent
     sources: new Set(),
     end: 0,
+    // Seconds of the timeline left silent because the queue had run dry (a stall of the page
+    // longer than the queue's lead): the song clock follows the ear across them, so the context's
+    // time runs that much ahead of the song.
+    gapSeconds: 0,
     timer: 0,
     watchdog: 0,
     prepare() {
@@ -244,6 +248,7 @@
       source.connect(c.destination);
       // Right after the previous buffer; after a stall, from now.
       const start = Math.max(this.end, c.currentTime);
+      this.gapSeconds += start - this.end;
       source.start(start);
       source.startsAt = start;
       this.end = start + frames / 44100;

@@ -73,6 +73,17 @@ function brightest(file) {
 }
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
+// The song clock against the sound: the audio context's time, less the silence the page had to
+// leave on its timeline where the queue ran dry (a stall longer than its lead), which the song
+// clock skips as the ear does. A song that drifts from the sound shows either way.
+function heardAgainstSong(songSpan, audioSpan, gapSpan) {
+  const heard = audioSpan - gapSpan;
+  assert(Math.abs(songSpan - heard) < 0.25,
+         `the song moved ${songSpan.toFixed(3)} s while the audio context moved ${audioSpan.toFixed(3)} s ` +
+         `(${gapSpan.toFixed(3)} s of it silent after stalls)`);
+  return `song ${songSpan.toFixed(3)} s, audio context ${audioSpan.toFixed(3)} s, ${gapSpan.toFixed(3)} s of it after stalls`;
+}
+
 // A screenshot of the page with the picture lit, for its box: the piece has black moments
 // (its fade-in, cuts between scenes), where the grain is dark too. Tries a few more frames.
 async function litShot(page, file) {
@@ -156,6 +167,7 @@ if (selected.includes('play')) {
   const page = await openPage(browser, { viewport: { width: 640, height: 480 } });
   const clock = () => page.evaluate(() => ({ song: window.vornPage.songSeconds(),
                                              audio: window.vornPage.audio.context.currentTime,
+                                             gaps: window.vornPage.audio.gapSeconds,
                                              silent: window.vornPage.audio.silent }));
   const shot = async name => {
     const file = path.join(out, name);
@@ -209,9 +221,7 @@ if (selected.includes('play')) {
     const songSpan = end.song - start.song, audioSpan = end.audio - start.audio;
     assert(!end.silent, 'the page took its own clock: the audio context had not started two seconds after Run');
     assert(audioSpan > 9.5, `the audio context moved ${audioSpan.toFixed(3)} s in 10 s`);
-    assert(Math.abs(songSpan - audioSpan) < 0.25,
-           `the song moved ${songSpan.toFixed(3)} s while the audio context moved ${audioSpan.toFixed(3)} s`);
-    return `song ${songSpan.toFixed(3)} s, audio context ${audioSpan.toFixed(3)} s`;
+    return heardAgainstSong(songSpan, audioSpan, end.gaps - start.gaps);
   });
   if (playing) await results.check('Page Down jumps to the next pattern', async () => {
     const pressedAt = page.lines.length;
@@ -677,6 +687,7 @@ if (selected.includes('firefox')) {
       await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 180000);
       const clock = () => page.evaluate(() => ({ song: window.vornPage.songSeconds(),
                                                  audio: window.vornPage.audio.context.currentTime,
+                                                 gaps: window.vornPage.audio.gapSeconds,
                                                  silent: window.vornPage.audio.silent }));
       const start = await clock();
       await sleep(8000);
@@ -685,11 +696,10 @@ if (selected.includes('firefox')) {
       const state = await page.evaluate(() => ({ full: !!document.fullscreenElement,
         canvas: [document.getElementById('canvas').width, document.getElementById('canvas').height] }));
       const songSpan = end.song - start.song, audioSpan = end.audio - start.audio;
+      const heard = heardAgainstSong(songSpan, audioSpan, end.gaps - start.gaps);
       assert(!end.silent, 'the page plays on its own clock: Firefox\'s sound did not start');
       assert(state.full, 'the stage is not full screen');
       assert(audioSpan > 7.5, `the audio context moved ${audioSpan.toFixed(3)} s in 8 s`);
-      assert(Math.abs(songSpan - audioSpan) < 0.25,
-             `the song moved ${songSpan.toFixed(3)} s while the audio context moved ${audioSpan.toFixed(3)} s`);
       const from = page.lines.length;
       await page.keyboard.press('Escape');
       await waitForState(page, ['dialog', 'error'], 60000);
@@ -698,7 +708,7 @@ if (selected.includes('firefox')) {
       assert(ended[0] === 'dialog' && ended[1] === 0, `after Escape: ${ended}`);
       const uncaught = page.lines.slice(from).filter(l => l.type === 'pageerror' || /ExitStatus|Uncaught/.test(l.text));
       assert(uncaught.length === 0, `uncaught: ${uncaught.map(l => l.text).join(' | ')}`);
-      return `canvas ${state.canvas.join('x')}; ${box}; song ${songSpan.toFixed(3)} s, audio context ${audioSpan.toFixed(3)} s; firefox-playing.png`;
+      return `canvas ${state.canvas.join('x')}; ${box}; ${heard}; firefox-playing.png`;
     } finally {
       await closePage(page);
     }
