@@ -141,17 +141,9 @@ const PassSetup& passSetup() {
   return setup;
 }
 
-void composeWith(int shaders) {
-  if (shaders)
-    unsetenv("VORN_FIXED_FUNCTION");
-  else
-    setenv("VORN_FIXED_FUNCTION", "1", 1);
-  vornCompositorInit();
-}
-
 void ComposedLayers(benchmark::State& state) {
   const PassSetup& setup = passSetup();
-  composeWith(static_cast<int>(state.range(0)));
+  vornTestComposeWithShaders(state.range(0) != 0);
   SpriteLayer layers[10];
   for (int i = 0; i < 10; ++i)
     layers[i] = vornTintedLayer(setup.scene, -0.175f + 0.005f * i, -0.125f, 1, 0.5625f, -0.5625f,
@@ -170,7 +162,7 @@ BENCHMARK(ComposedLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Measur
 
 void ComposedGlowStack(benchmark::State& state) {
   const PassSetup& setup = passSetup();
-  composeWith(static_cast<int>(state.range(0)));
+  vornTestComposeWithShaders(state.range(0) != 0);
   const SpriteLayer title = vornSpriteLayer(setup.image, 0, 0, 1, 1.35f, -1.18f, 0, 0.5f, 0x542);
   const GrainPlacement grain{0.25f, 0.5f, 2.5f, 2.5f};
   for (auto _ : state) {

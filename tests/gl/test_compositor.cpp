@@ -20,15 +20,6 @@ namespace {
 
 constexpr int kSize = 64;
 
-// Chooses the way frames are composed, as VORN_FIXED_FUNCTION chooses it at start-up.
-void composeWithShaders(bool shaders) {
-  if (shaders)
-    unsetenv("VORN_FIXED_FUNCTION");
-  else
-    setenv("VORN_FIXED_FUNCTION", "1", 1);
-  vornCompositorInit();
-}
-
 class Compositor : public testing::Test {
  protected:
   void SetUp() override {
@@ -51,7 +42,7 @@ class Compositor : public testing::Test {
     viewFraction = savedFraction;
     activeTarget = nullptr;
     vornCompositorLimitUnits(0);
-    composeWithShaders(true);
+    vornTestComposeWithShaders(true);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
   int saved[4] = {};
@@ -261,9 +252,9 @@ TEST_F(Compositor, LayerTablesDrawTheFixedFunctionPicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vornCompositorLimitUnits(c.unitLimit);
-    composeWithShaders(false);
+    vornTestComposeWithShaders(false);
     const std::vector<uint8_t> fixed = composeLayers(c.layers);
-    composeWithShaders(true);
+    vornTestComposeWithShaders(true);
     ASSERT_TRUE(vornComposeWithShaders()) << "this GL has shaders: the test needs them";
     const long passesBefore = vornCompositorCounters().shaderPasses;
     const std::vector<uint8_t> shaders = composeLayers(c.layers);
@@ -331,12 +322,12 @@ TEST_F(Compositor, GlowFirstStepAndStackDrawTheFixedFunctionPicture) {
   };
 
   std::vector<uint8_t> level1Fixed, level1Shaders;
-  composeWithShaders(false);
+  vornTestComposeWithShaders(false);
   const std::vector<uint8_t> fixed = frame(&level1Fixed);
   for (int units : {0, 4}) {
     SCOPED_TRACE(testing::Message() << "texture units " << (units ? "4" : "all"));
     vornCompositorLimitUnits(units);
-    composeWithShaders(true);
+    vornTestComposeWithShaders(true);
     const long passesBefore = vornCompositorCounters().shaderPasses;
     const std::vector<uint8_t> shaders = frame(&level1Shaders);
     // The layers, the first blur step and the stack (with four units, the stack's first four
@@ -357,7 +348,7 @@ TEST_F(Compositor, GlowFirstStepAndStackDrawTheFixedFunctionPicture) {
 }
 
 TEST_F(Compositor, WithoutShadersEverythingIsDrawnTheFixedFunctionWay) {
-  composeWithShaders(false);
+  vornTestComposeWithShaders(false);
   EXPECT_FALSE(vornComposeWithShaders());
   const Textures& t = textures();
   const long passesBefore = vornCompositorCounters().shaderPasses;

@@ -141,15 +141,6 @@ TEST_F(ProductionPictures, SameFrameTwiceIsIdentical) {
 }
 
 namespace {
-// The ways a frame can be drawn, as VORN_FIXED_FUNCTION chooses at start-up.
-void composeWithShaders(bool shaders) {
-  if (shaders)
-    unsetenv("VORN_FIXED_FUNCTION");
-  else
-    setenv("VORN_FIXED_FUNCTION", "1", 1);
-  vornCompositorInit();
-}
-
 double psnr(const Picture& a, const Picture& b) {
   double sum = 0;
   for (size_t i = 0; i < a.rgb.size(); ++i) {
@@ -166,9 +157,9 @@ const double framePositions[] = {1.5, 2.02, 4.6, 12.0625, 25.5, 26.5625};
 TEST_F(ProductionPictures, ShadersDrawTheFixedFunctionFrames) {
   for (double t : framePositions) {
     const int64_t k = frameAt(t);
-    composeWithShaders(false);
+    vornTestComposeWithShaders(false);
     const Picture fixed = render(k);
-    composeWithShaders(true);
+    vornTestComposeWithShaders(true);
     ASSERT_TRUE(vornComposeWithShaders());
     const long passes = vornCompositorCounters().shaderPasses;
     const Picture shaders = render(k);
@@ -188,7 +179,7 @@ TEST_F(ProductionPictures, ShadersDrawTheFixedFunctionFrames) {
 
 TEST_F(ProductionPictures, SceneDrawnWhereLayersReadGivesTheWholeScenesFrames) {
   for (bool shaders : {false, true}) {
-    composeWithShaders(shaders);
+    vornTestComposeWithShaders(shaders);
     for (double t : framePositions) {
       const int64_t k = frameAt(t);
       sceneWhereLayersRead = false;

@@ -57,3 +57,11 @@ void vornTestWritePng(const std::string& path, const uint8_t* rgba, int width, i
   png_destroy_write_struct(&png, &info);
   std::fclose(file);
 }
+
+void vornTestComposeWithShaders(bool shaders) {
+  if (shaders)
+    unsetenv("VORN_FIXED_FUNCTION");
+  else
+    setenv("VORN_FIXED_FUNCTION", "1", 1);
+  vornCompositorInit();
+}

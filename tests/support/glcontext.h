@@ -8,6 +8,10 @@
 // multitexture entry points fetched. Later calls with another size re-create it.
 void vornTestGLContext(int width = 64, int height = 64);
 
+// Chooses the way frames are composed (the compositor's shaders, or the fixed-function drawing),
+// as VORN_FIXED_FUNCTION chooses it at start-up, and re-initialises the compositor.
+void vornTestComposeWithShaders(bool shaders);
+
 // Reads the bound frame buffer as RGBA8, bottom row first (GL's order).
 std::vector<uint8_t> vornTestReadPixels(int x, int y, int width, int height);
 
