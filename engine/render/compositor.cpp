@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gl.h"
 #include "shell/shell.h"
@@ -268,12 +269,18 @@ const Program* programFor(const PassKey& key) {
   }
   if (vertex) glDeleteShader(vertex);
   if (fragment) glDeleteShader(fragment);
-  if (!id || programCount == maxPrograms) {
-    std::fprintf(stderr, "VORN: %s; frames are drawn without the compositor's shaders from now on\n",
-                 id ? "too many pass shapes" : ("a compositor shader does not build: " + log).c_str());
-    if (id) glDeleteProgram(id);
+  if (!id) {
+    std::fprintf(stderr, "VORN: a compositor shader does not build: %s; frames are drawn without "
+                 "the compositor's shaders from now on\n", log.c_str());
     useShaders = false;
     return nullptr;
+  }
+  // A full table gives up the program built longest ago, the first (the production's frames
+  // take far fewer shapes than it holds; a shape seen again is simply built again).
+  if (programCount == maxPrograms) {
+    glDeleteProgram(programs[0].id);
+    std::memmove(&programs[0], &programs[1], sizeof(Program) * (maxPrograms - 1));
+    programCount--;
   }
   Program& p = programs[programCount++];
   p.key = key;
@@ -341,6 +348,68 @@ bool drawPass(const Pass& pass) {
 
 int unitLimit = 0;  // the tests' limit, 0 for none
 
+// Where the stack over the view stops reading levels one by one: levels 0 to 3 carry the glow's
+// detail and are read as they are; the smaller ones are added up beforehand at the size of
+// level sumLevel.
+constexpr int firstSummedLevel = 4;
+constexpr int sumLevel = 2;
+
+// The sum of the small levels: a target the size of level sumLevel, made on first use, whose
+// picture is the whole pixels of that level's (the stack then reads exactly what was drawn).
+Texture glowSum{};
+
+Texture* glowSumFor(const Texture& level) {
+  const int pictureWidth = static_cast<int>(level.width * level.scaleS);
+  const int pictureHeight = static_cast<int>(level.height * level.scaleT);
+  const float scaleS = static_cast<float>(pictureWidth) / level.width;
+  const float scaleT = static_cast<float>(pictureHeight) / level.height;
+  if (glowSum.id && glowSum.width == level.width && glowSum.height == level.height &&
+      glowSum.scaleS == scaleS && glowSum.scaleT == scaleT)
+    return &glowSum;
+  if (!glowSum.id) glGenTextures(1, &glowSum.id);
+  glowSum.width = level.width;
+  glowSum.height = level.height;
+  glowSum.scaleS = scaleS;
+  glowSum.scaleT = scaleT;
+  glowSum.scaleR = 1.0f;
+  glowSum.flags = 0x22;
+  glowSum.renderTarget = true;
+  // Black, as every target starts: the stack's filter reaches half a texel past the picture.
+  std::vector<uint8_t> black(static_cast<size_t>(glowSum.width) * glowSum.height * 4);
+  glBindTexture(GL_TEXTURE_2D, glowSum.id);
+  glTexImage2D(GL_TEXTURE_2D, 0, vornTargetFormat(), glowSum.width, glowSum.height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, black.data());
+  return &glowSum;
+}
+
+// The levels from firstSummedLevel on, times gain, added up into the glow's sum (one pass and
+// one copy at a sixteenth of the view's pixels), so that the stack over the view reads five
+// textures instead of every level: on a software rasterizer each texture read over the view
+// costs about as much as the rest of the pass. Each small level is magnified to level 2's
+// size and the sum from there to the view's, where it used to be magnified to the view's at
+// once; the two differ only between level 2's texel centres, by a step or two where a small
+// level changes fast (the glow is within 50 dB of the level-by-level stack at the song's
+// brightest frames). Null when the chain has too few levels to gain from it, or one pass
+// cannot read them all (fewer texture units than levels).
+const Texture* sumGlowLevels(TargetChain* chain, float gain, int units) {
+  const int summed = chain->count - firstSummedLevel;
+  if (summed < 2 || summed > units) return nullptr;
+  Pass pass;
+  clearPass(&pass);
+  const float gains[4] = {gain, gain, gain, gain};
+  for (int i = firstSummedLevel; i < chain->count; ++i) {
+    const Texture* level = &chain->levels[i];
+    if (!addTerm(&pass, opAdd, level, 0x2, scaledTerm(level, gains), false, units)) return nullptr;
+  }
+  Texture* sum = glowSumFor(chain->levels[sumLevel]);
+  Texture* const target = activeTarget;
+  activeTarget = sum;
+  const bool drawn = drawPass(pass);
+  if (drawn) vornCopyToTexture(sum);
+  activeTarget = target;
+  return drawn ? sum : nullptr;
+}
+
 int unitsForPasses() {
   int units = samplerUnits < maxSamplers ? samplerUnits : maxSamplers;
   if (unitLimit > 0 && unitLimit < units) units = unitLimit;
@@ -352,8 +421,9 @@ int unitsForPasses() {
 // ---- set-up ----------------------------------------------------------------------------------------------
 
 void vornCompositorInit() {
-  // The programs of an earlier context went with it.
+  // The programs and the glow's sum texture of an earlier context went with it.
   programCount = 0;
+  glowSum = Texture{};
   const char* fixed = std::getenv("VORN_FIXED_FUNCTION");
   const bool asked = fixed && *fixed && std::strcmp(fixed, "0") != 0;
 #if defined(VORN_GLES)
@@ -384,12 +454,14 @@ void vornComposeLayers(const SpriteLayer* layers, int count) {
     // The longest run of layers one pass can hold; the rest are drawn one by one on top.
     Pass pass;
     clearPass(&pass);
-    // Layers too dark to show stay in the pass, adding 0: a table keeps its pass's shape (and
-    // program) from frame to frame while its layers fade in and out.
+    // Layers too dark to show are left out: each term is a texture read for every pixel, and
+    // on a software rasterizer those reads are most of the pass's time. The few shapes a table
+    // takes while its layers fade in and out each get a program of their own.
     for (; next < count; ++next) {
       const SpriteLayer& layer = layers[next];
       const TermOp op = layerOp(layer.flags);
       if (!op || (layer.flags & (generationBits | 0x200000))) break;
+      if (!vornLayerChangesPicture(layer)) continue;
       if (!addTerm(&pass, op, layer.texture, layer.flags, spriteTerm(layer), false,
                    unitsForPasses()))
         break;
@@ -478,7 +550,10 @@ void vornDrawChainWithOverlays(TargetChain* chain, float gain, DrawFlags flags,
     const float one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float gains[4] = {gain, gain, gain, gain};
     const int units = unitsForPasses();
-    for (; levels < chain->count; ++levels) {
+    // The large levels one by one, then the sum of the small ones (where it could be made).
+    const Texture* sum = sumGlowLevels(chain, gain, units);
+    const int stacked = sum ? firstSummedLevel : chain->count;
+    for (; levels < stacked; ++levels) {
       const Texture* level = &chain->levels[levels];
       // Level 0 is the size of the view: every pixel samples a texel's centre, where linear
       // filtering gives that texel alone, as the nearest texel does at a quarter of the work.
@@ -487,6 +562,9 @@ void vornDrawChainWithOverlays(TargetChain* chain, float gain, DrawFlags flags,
                    units))
         break;
     }
+    if (sum && levels == stacked &&
+        addTerm(&pass, opAdd, sum, 0x2, scaledTerm(sum, one), false, units))
+      levels = chain->count;
     if (levels == chain->count) {
       for (; overlaysHeld < overlayCount; ++overlaysHeld) {
         const SpriteLayer& layer = overlays[overlaysHeld];

@@ -65,9 +65,14 @@ void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const
       continue;
     }
     vornOrtho();
-    // Level i's picture is already in its texture; the back buffer can go.
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Level i's picture is already in its texture; the back buffer can go. The first tap covers
+    // the whole of dst's region unblended, and only that region is copied: a clear (of the
+    // whole back buffer, the rasterizer's every tile, once a level) would change nothing that
+    // is read, so only a step without taps clears.
+    if (taps < 1) {
+      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
     vornBindTexture(src, flagClamp);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);

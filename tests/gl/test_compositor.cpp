@@ -362,3 +362,96 @@ TEST_F(Compositor, WithoutShadersEverythingIsDrawnTheFixedFunctionWay) {
   EXPECT_FALSE(vornComposeBlurStep(t.scene, t.bright, 1, 1.0f, 2, layer.colour));
   EXPECT_EQ(vornCompositorCounters().shaderPasses, passesBefore);
 }
+
+// A chain deep enough for the stack to add its small levels up beforehand (at level 2's size):
+// levels of one colour each give the level-by-level stack's bytes everywhere, whatever the
+// magnification, so a level left out, counted twice or missing the gain shows at once; levels
+// that are linear ramps (which linear filtering magnifies exactly, but for the edges' clamping)
+// give them within a step inside, which a sum drawn or read half a texel off would not.
+TEST_F(Compositor, StackAddsUpTheSmallLevelsAsTheLevelByLevelStackDoes) {
+  constexpr int size = 128;  // levels 128 to 4 texels a side: six, four of them large
+  vornTestGLContext(size, size);
+  windowWidth = windowHeight = renderTexWidth = renderTexHeight = size;
+  TargetChain* chain = vornCreateTargetChain();
+  ASSERT_GE(chain->count, 6);
+  static Texture clearGrain{};  // no grain at all: every texel's alpha 0
+  if (!clearGrain.id) {
+    std::vector<uint8_t> rgba(16 * 16 * 4, 0);
+    glGenTextures(1, &clearGrain.id);
+    glBindTexture(GL_TEXTURE_2D, clearGrain.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    clearGrain.width = clearGrain.height = 16;
+    clearGrain.scaleS = clearGrain.scaleT = clearGrain.scaleR = 1.0f;
+    clearGrain.flags = 0x20;
+  }
+  Texture* const savedGrain = grainTexture;
+  grainTexture = &clearGrain;
+  const GrainPlacement placement{0.0f, 0.0f, 1.0f, 1.0f};
+  const float gain = 1.0f;  // the production's
+
+  // Fills every level: flat (one colour a level) or ramps across and up.
+  auto fill = [&](bool ramps) {
+    for (int k = 0; k < chain->count; ++k) {
+      const Texture& level = chain->levels[k];
+      std::vector<uint8_t> rgba(static_cast<size_t>(level.width) * level.height * 4);
+      for (int y = 0; y < level.height; ++y)
+        for (int x = 0; x < level.width; ++x) {
+          uint8_t* p = &rgba[(static_cast<size_t>(y) * level.width + x) * 4];
+          if (ramps) {
+            p[0] = static_cast<uint8_t>(40.0f * (x + 0.5f) / level.width + 3 * k);
+            p[1] = static_cast<uint8_t>(40.0f * (y + 0.5f) / level.height + 2 * k);
+            p[2] = static_cast<uint8_t>(20 + 4 * k);
+          } else {
+            p[0] = static_cast<uint8_t>(7 + 9 * k);
+            p[1] = static_cast<uint8_t>(30 - 4 * k);
+            p[2] = static_cast<uint8_t>(k == chain->count - 1 ? 60 : 2 * k);
+          }
+          p[3] = 255;
+        }
+      glBindTexture(GL_TEXTURE_2D, level.id);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, level.width, level.height, GL_RGBA,
+                      GL_UNSIGNED_BYTE, rgba.data());
+    }
+  };
+  auto stack = [&]() {
+    activeTarget = nullptr;
+    if (vornComposeWithShaders()) {
+      vornDrawChainWithOverlays(chain, gain, 0, nullptr, 0, placement);
+    } else {
+      vornDrawChain(chain, gain, 0);
+      vornDrawGrain(placement);
+    }
+    return vornTestReadPixels(0, 0, size, size);
+  };
+  for (bool ramps : {false, true}) {
+    SCOPED_TRACE(ramps ? "ramps" : "one colour a level");
+    fill(ramps);
+    vornTestComposeWithShaders(false);
+    const std::vector<uint8_t> fixed = stack();
+    vornTestComposeWithShaders(true);
+    const long passesBefore = vornCompositorCounters().shaderPasses;
+    const std::vector<uint8_t> shaders = stack();
+    EXPECT_EQ(vornCompositorCounters().shaderPasses, passesBefore + 2) << "the sum, the stack";
+    EXPECT_GT(meanRgb(fixed), 40.0);
+    // Inside the picture, away from its edges, where the small levels' filters reach past
+    // their pictures (half a texel of level 5, 16 pixels of the view) and the sum's own filter
+    // reaches one texel of level 2 (4 pixels) further.
+    const PictureRect picture = vornPicture();
+    const int margin = 20;
+    ASSERT_GT(picture.width, 4 * margin);
+    ASSERT_GT(picture.height, 2 * margin);
+    Difference d;
+    for (int y = picture.y + margin; y < picture.y + picture.height - margin; ++y)
+      for (int x = picture.x + margin; x < picture.x + picture.width - margin; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const size_t i = (static_cast<size_t>(y) * size + x) * 4 + c;
+          const int delta = std::abs(fixed[i] - shaders[i]);
+          d.largest = std::max(d.largest, delta);
+          d.channels += delta != 0;
+        }
+    std::printf("stack with the small levels summed, %s: largest difference %d, channels %ld\n",
+                ramps ? "ramps" : "flat", d.largest, d.channels);
+    EXPECT_LE(d.largest, ramps ? 1 : 0);
+  }
+  grainTexture = savedGrain;
+}
