@@ -1,5 +1,6 @@
 // Offline rendering. Section index (the frame arithmetic lives in offline_math.cpp):
-//   2. files                 (PNG through stb_image_write, WAV from the decoded song)
+//   2. files                 (PNG through libpng, or stb_image_write where there is no libpng;
+//                             WAV from the decoded song)
 //   3. progress              (the clock; the bar or the log lines: shell/progress.h)
 //   4. set-up                (offscreen display, precalc, the device-less song)
 //   5. frames                (putting the generator and the clock where a full capture has them)
@@ -17,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#if defined(VORN_PNG_LIBPNG)
+#include <png.h>
+#else
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -28,6 +32,7 @@
 #include <stb/stb_image_write.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 #include "engine/particles/particles.h"
@@ -51,6 +56,65 @@
 
 namespace {
 
+// Closes a file written with stdio, ending with the cause when any of it did not reach the
+// disk: a full disk often shows only as the last buffer's write, when the file is closed.
+void closeWritten(std::FILE* file, const std::string& path) {
+  const bool failed = std::ferror(file) != 0;
+  int error = failed ? errno : 0;
+  const bool notClosed = std::fclose(file) != 0;
+  if (notClosed && !error) error = errno;
+  if (failed || notClosed)
+    vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(error ? error : EIO));
+}
+
+#if defined(VORN_PNG_LIBPNG)
+// libpng's errors end the write through a jump back here, with the text it gave.
+struct PngFailure {
+  char text[200];
+};
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->text, sizeof failure->text, "%s", message ? message : "libpng failed");
+  png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// RGB rows, top row first, at libpng's fastest compression with the sub filter: about a third
+// of the processor time of stb_image_write's, and smaller (bench/segment_formats.cpp), so that
+// writing a capture's frames costs little beside drawing them.
+void writePng(const std::string& path, const uint8_t* rgb, int width, int height) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+  PngFailure failure{};
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::fclose(file);
+    vornFatalf("cannot write %s: out of memory", path.c_str());
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    vornFatalf("cannot write %s: %s", path.c_str(), failure.text);
+  }
+  png_init_io(png, file);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  closeWritten(file, path);
+}
+#else
 // RGB rows, top row first. stb_image_write writes through our own stream, so that a failure
 // names its cause as every other file error does.
 void writeToFile(void* context, void* data, int size) {
@@ -64,13 +128,13 @@ void writePng(const std::string& path, const uint8_t* rgb, int width, int height
   if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
   stbi_write_png_compression_level = 4;  // frames of a capture: speed over the last few percent
   int made = stbi_write_png_to_func(writeToFile, file, width, height, 3, rgb, width * 3);
-  bool failed = !made || std::ferror(file);
-  int error = errno;
-  if (std::fclose(file) != 0 || failed) {
-    if (!made) vornFatalf("cannot write %s: out of memory", path.c_str());
-    vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(error));
+  if (!made) {
+    std::fclose(file);
+    vornFatalf("cannot write %s: out of memory", path.c_str());
   }
+  closeWritten(file, path);
 }
+#endif
 
 void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
