@@ -1,6 +1,7 @@
 // The compositor: its shader passes against the fixed-function drawing they stand in for
-// (layer tables, the glow's first step, the glow's stack with the title and the grain, and the
-// fall-backs when a pass runs out of room), and the CPU texture matrix against GL's own.
+// (layer tables, the glow's first step, the glow's stack with the title and the grain, the
+// stack that adds up a deep chain's small levels first, and the fall-backs when a pass runs out
+// of room), and the CPU texture matrix against GL's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,6 +136,18 @@ double meanRgb(const std::vector<uint8_t>& p) {
   for (size_t i = 0; i < p.size(); ++i)
     if (i % 4 != 3) sum += p[i];
   return sum / (p.size() * 3 / 4);
+}
+
+// A grain texture (side x side texels, unmipmapped) from RGBA texels.
+Texture grainFrom(const std::vector<uint8_t>& rgba, int side) {
+  Texture grain{};
+  glGenTextures(1, &grain.id);
+  glBindTexture(GL_TEXTURE_2D, grain.id);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  grain.width = grain.height = side;
+  grain.scaleS = grain.scaleT = grain.scaleR = 1.0f;
+  grain.flags = 0x20;
+  return grain;
 }
 
 void savePair(const std::string& name, const std::vector<uint8_t>& fixed,
@@ -285,12 +298,7 @@ TEST_F(Compositor, GlowFirstStepAndStackDrawTheFixedFunctionPicture) {
       rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = static_cast<uint8_t>((i * 2654435761u) >> 24);
       rgba[4 * i + 3] = static_cast<uint8_t>((i * 40503u >> 7) % 20);
     }
-    glGenTextures(1, &grain.id);
-    glBindTexture(GL_TEXTURE_2D, grain.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    grain.width = grain.height = 256;
-    grain.scaleS = grain.scaleT = grain.scaleR = 1.0f;
-    grain.flags = 0x20;
+    grain = grainFrom(rgba, 256);
   }
   Texture* const savedGrain = grainTexture;
   grainTexture = &grain;
@@ -347,6 +355,40 @@ TEST_F(Compositor, GlowFirstStepAndStackDrawTheFixedFunctionPicture) {
   grainTexture = savedGrain;
 }
 
+TEST_F(Compositor, MoreShapesThanTheProgramTableHoldsKeepTheShaders) {
+  const Textures& t = textures();
+  vornTestComposeWithShaders(true);
+  // Tables of 1 to 9 additive copies with the multiply after any one of them: 45 shapes, and
+  // the same again with a second texture first: more than the table's 64 programs.
+  auto table = [&](int adds, int multiplyAfter, bool image) {
+    std::vector<SpriteLayer> layers;
+    for (int i = 0; i < adds; ++i) {
+      layers.push_back(vornTintedLayer(image && i == 0 ? t.bright : t.scene, -0.2f + 0.01f * i,
+                                       -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 0.5f, 0.25f, 0.2f,
+                                       0x542));
+      if (i == multiplyAfter)
+        layers.push_back(vornTintedLayer(t.scene, -0.175f, -0.125f, 1, 0.0005625f, -0.5625f, 0,
+                                         1, 1, 1, 0.9f, 0x1140));
+    }
+    return layers;
+  };
+  const long builtBefore = vornCompositorCounters().programsBuilt;
+  int shapes = 0;
+  for (bool image : {false, true})
+    for (int adds = 1; adds <= 9; ++adds)
+      for (int after = 0; after < adds; ++after, ++shapes) composeLayers(table(adds, after, image));
+  EXPECT_EQ(vornCompositorCounters().programsBuilt - builtBefore, shapes);
+  ASSERT_GT(shapes, 64);
+  EXPECT_TRUE(vornComposeWithShaders()) << "a full table gave up the shaders";
+  // The first shape's program went first: it is built again, and still draws the picture.
+  const std::vector<SpriteLayer> first = table(1, 0, false);
+  const std::vector<uint8_t> shaders = composeLayers(first);
+  EXPECT_EQ(vornCompositorCounters().programsBuilt - builtBefore, shapes + 1);
+  vornTestComposeWithShaders(false);
+  const Difference d = compareRgb(composeLayers(first), shaders);
+  EXPECT_LE(d.largest, 1);
+}
+
 TEST_F(Compositor, WithoutShadersEverythingIsDrawnTheFixedFunctionWay) {
   vornTestComposeWithShaders(false);
   EXPECT_FALSE(vornComposeWithShaders());
@@ -375,15 +417,7 @@ TEST_F(Compositor, StackAddsUpTheSmallLevelsAsTheLevelByLevelStackDoes) {
   TargetChain* chain = vornCreateTargetChain();
   ASSERT_GE(chain->count, 6);
   static Texture clearGrain{};  // no grain at all: every texel's alpha 0
-  if (!clearGrain.id) {
-    std::vector<uint8_t> rgba(16 * 16 * 4, 0);
-    glGenTextures(1, &clearGrain.id);
-    glBindTexture(GL_TEXTURE_2D, clearGrain.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    clearGrain.width = clearGrain.height = 16;
-    clearGrain.scaleS = clearGrain.scaleT = clearGrain.scaleR = 1.0f;
-    clearGrain.flags = 0x20;
-  }
+  if (!clearGrain.id) clearGrain = grainFrom(std::vector<uint8_t>(16 * 16 * 4, 0), 16);
   Texture* const savedGrain = grainTexture;
   grainTexture = &clearGrain;
   const GrainPlacement placement{0.0f, 0.0f, 1.0f, 1.0f};
