@@ -64,6 +64,7 @@ void fixedglDisable(GLenum cap);
 void fixedglEnableClientState(GLenum array);
 void fixedglHint(GLenum target, GLenum mode);
 void fixedglFinish();
+void fixedglFlush();
 GLenum fixedglGetError();
 const GLubyte* fixedglGetString(GLenum name);
 void fixedglGetIntegerv(GLenum name, GLint* values);
@@ -179,6 +180,7 @@ void fixedglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum f
 #define glEnableClientState fixedglEnableClientState
 #define glHint fixedglHint
 #define glFinish fixedglFinish
+#define glFlush fixedglFlush
 #define glGetError fixedglGetError
 #define glGetString fixedglGetString
 #define glGetIntegerv fixedglGetIntegerv

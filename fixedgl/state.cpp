@@ -337,6 +337,11 @@ void fixedglFinish() {
   glFinish();
 }
 
+void fixedglFlush() {
+  requireOutsideList("glFlush");
+  glFlush();
+}
+
 GLenum fixedglGetError() { return glGetError(); }
 
 // ---- per-fragment and raster state ----------------------------------------------------------------------

@@ -104,7 +104,14 @@ void drawTunnelScene(float a, float t, float c, float d) {
   productionMark(partArms);
   drawCubeArms(a);
   productionMark(partParticles);
-  if (particleWindow(t)) drawParticleCloud(a, d, camera);
+  if (particleWindow(t)) {
+    // The particles take the processor a while (moving, sorting and building 8000 quads) before
+    // they draw: the scene so far goes to the graphics driver first, so that a rasterizer that
+    // runs on the processor (llvmpipe, SwiftShader) draws it meanwhile instead of waiting for
+    // the copy below. The picture is the same.
+    glFlush();
+    drawParticleCloud(a, d, camera);
+  }
 }
 
 void drawCubeArms(float a) {
