@@ -81,12 +81,12 @@ struct PngFailure {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// RGB rows, top row first, at libpng's fastest compression with the sub filter: about a third
-// of the processor time of stb_image_write's, and smaller (bench/segment_formats.cpp), so that
-// writing a capture's frames costs little beside drawing them.
-void writePng(const std::string& path, const uint8_t* rgb, int width, int height) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+// RGB rows, top row first, into an open file, at libpng's fastest compression with the sub
+// filter: about a third of the processor time of stb_image_write's, and smaller
+// (bench/segment_formats.cpp), so that writing a capture's frames costs little beside drawing
+// them.
+void encodePng(std::FILE* file, const std::string& path, const uint8_t* rgb, int width,
+               int height) {
   PngFailure failure{};
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
@@ -112,29 +112,34 @@ void writePng(const std::string& path, const uint8_t* rgb, int width, int height
     png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  closeWritten(file, path);
 }
 #else
-// RGB rows, top row first. stb_image_write writes through our own stream, so that a failure
-// names its cause as every other file error does.
+// stb_image_write writes through our own stream, so that a failure names its cause as every
+// other file error does.
 void writeToFile(void* context, void* data, int size) {
   std::FILE* file = static_cast<std::FILE*>(context);
   if (std::fwrite(data, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size))
     std::fseek(file, 0, SEEK_END);  // the error flag stays set for the check below
 }
 
-void writePng(const std::string& path, const uint8_t* rgb, int width, int height) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+// RGB rows, top row first, into an open file.
+void encodePng(std::FILE* file, const std::string& path, const uint8_t* rgb, int width,
+               int height) {
   stbi_write_png_compression_level = 4;  // frames of a capture: speed over the last few percent
-  int made = stbi_write_png_to_func(writeToFile, file, width, height, 3, rgb, width * 3);
-  if (!made) {
+  if (!stbi_write_png_to_func(writeToFile, file, width, height, 3, rgb, width * 3)) {
     std::fclose(file);
     vornFatalf("cannot write %s: out of memory", path.c_str());
   }
-  closeWritten(file, path);
 }
 #endif
+
+// RGB rows, top row first.
+void writePng(const std::string& path, const uint8_t* rgb, int width, int height) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+  encodePng(file, path, rgb, width, height);
+  closeWritten(file, path);
+}
 
 void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/gl.h"
 #include "shell/shell.h"
@@ -354,42 +353,30 @@ int unitLimit = 0;  // the tests' limit, 0 for none
 constexpr int firstSummedLevel = 4;
 constexpr int sumLevel = 2;
 
-// The sum of the small levels: a target the size of level sumLevel, made on first use, whose
-// picture is the whole pixels of that level's (the stack then reads exactly what was drawn).
+// The sum of the small levels: a target the size of level sumLevel, made on first use (and
+// again after the window changes size), whose picture is the whole pixels of that level's, so
+// that the stack reads exactly what was drawn.
 Texture glowSum{};
 
 Texture* glowSumFor(const Texture& level) {
-  const int pictureWidth = static_cast<int>(level.width * level.scaleS);
-  const int pictureHeight = static_cast<int>(level.height * level.scaleT);
-  const float scaleS = static_cast<float>(pictureWidth) / level.width;
-  const float scaleT = static_cast<float>(pictureHeight) / level.height;
-  if (glowSum.id && glowSum.width == level.width && glowSum.height == level.height &&
-      glowSum.scaleS == scaleS && glowSum.scaleT == scaleT)
-    return &glowSum;
-  if (!glowSum.id) glGenTextures(1, &glowSum.id);
-  glowSum.width = level.width;
-  glowSum.height = level.height;
-  glowSum.scaleS = scaleS;
-  glowSum.scaleT = scaleT;
-  glowSum.scaleR = 1.0f;
-  glowSum.flags = 0x22;
-  glowSum.renderTarget = true;
-  // Black, as every target starts: the stack's filter reaches half a texel past the picture.
-  std::vector<uint8_t> black(static_cast<size_t>(glowSum.width) * glowSum.height * 4);
-  glBindTexture(GL_TEXTURE_2D, glowSum.id);
-  glTexImage2D(GL_TEXTURE_2D, 0, vornTargetFormat(), glowSum.width, glowSum.height, 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, black.data());
+  const float scaleS =
+      static_cast<int>(level.width * level.scaleS) / static_cast<float>(level.width);
+  const float scaleT =
+      static_cast<int>(level.height * level.scaleT) / static_cast<float>(level.height);
+  if (!glowSum.id || glowSum.width != level.width || glowSum.height != level.height ||
+      glowSum.scaleS != scaleS || glowSum.scaleT != scaleT)
+    vornSetUpTarget(&glowSum, level.width, level.height, scaleS, scaleT, 0x22);
   return &glowSum;
 }
 
 // The levels from firstSummedLevel on, times gain, added up into the glow's sum (one pass and
-// one copy at a sixteenth of the view's pixels), so that the stack over the view reads five
-// textures instead of every level: on a software rasterizer each texture read over the view
-// costs about as much as the rest of the pass. Each small level is magnified to level 2's
-// size and the sum from there to the view's, where it used to be magnified to the view's at
-// once; the two differ only between level 2's texel centres, by a step or two where a small
-// level changes fast (the glow is within 50 dB of the level-by-level stack at the song's
-// brightest frames). Null when the chain has too few levels to gain from it, or one pass
+// one copy at a sixteenth of the view's pixels), so that the stack over the view reads five of
+// the glow's textures (levels 0 to 3 and the sum) instead of every level: on a software
+// rasterizer each texture read over the view costs about as much as the rest of the pass. Each
+// small level is magnified to level 2's size and the sum from there to the view's, where it
+// used to be magnified to the view's at once; the two differ only between level 2's texel
+// centres, by a step or two where a small level changes fast (50 dB or more against the
+// level-by-level stack at the song's brightest frames). Null when the chain has too few levels to gain from it, or one pass
 // cannot read them all (fewer texture units than levels).
 const Texture* sumGlowLevels(TargetChain* chain, float gain, int units) {
   const int summed = chain->count - firstSummedLevel;

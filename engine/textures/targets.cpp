@@ -41,24 +41,30 @@ void vornSetRenderTextureSize() {
         windowWidth, windowHeight, maxViewport[0], maxViewport[1]);
 }
 
-Texture* vornCreateRenderTarget() {
-  GLenum format = vornTargetFormat();
-  Texture* t = vornAllocTexture();
-  int W = renderTexWidth, H = renderTexHeight;
-  uint8_t* zero = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(W) * H * 4, 1));
-  glGenTextures(1, &t->id);
-  t->width = W;
-  t->height = H;
-  t->flags = 0x22;  // clamp, no mipmaps
-  const PictureRect picture = vornPicture();
-  t->scaleS = static_cast<float>(picture.width) / W;
-  t->scaleT = static_cast<float>(picture.height) / H;
-  t->scaleR = 1.0f;
-  t->renderTarget = true;
-  glBindTexture(GL_TEXTURE_2D, t->id);
-  glTexImage2D(GL_TEXTURE_2D, 0, format, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
-  vornLoadingStep();
+void vornSetUpTarget(Texture* target, int width, int height, float scaleS, float scaleT,
+                     DrawFlags flags) {
+  if (!target->id) glGenTextures(1, &target->id);
+  target->width = width;
+  target->height = height;
+  target->flags = flags;
+  target->scaleS = scaleS;
+  target->scaleT = scaleT;
+  target->scaleR = 1.0f;
+  target->renderTarget = true;
+  uint8_t* zero = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height * 4, 1));
+  glBindTexture(GL_TEXTURE_2D, target->id);
+  glTexImage2D(GL_TEXTURE_2D, 0, vornTargetFormat(), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               zero);
   std::free(zero);
+}
+
+Texture* vornCreateRenderTarget() {
+  Texture* t = vornAllocTexture();
+  const PictureRect picture = vornPicture();
+  vornSetUpTarget(t, renderTexWidth, renderTexHeight,
+                  static_cast<float>(picture.width) / renderTexWidth,
+                  static_cast<float>(picture.height) / renderTexHeight, 0x22);  // clamp, no mipmaps
+  vornLoadingStep();
   return t;
 }
 
@@ -67,8 +73,6 @@ TargetChain* vornCreateTargetChain() {
   // Sixteen records hold every chain a power-of-two size up to 65536 can give.
   chain->levels = static_cast<Texture*>(std::calloc(16, sizeof(Texture)));
   int w = renderTexWidth, h = renderTexHeight;
-  uint8_t* zero = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(w) * h * 4, 1));
-  GLenum format = vornTargetFormat();
   // Every level shows the same share of its own texture, taken from the level-0 size.
   const PictureRect picture = vornPicture();
   float scaleS = static_cast<float>(picture.width) / renderTexWidth;
@@ -79,22 +83,11 @@ TargetChain* vornCreateTargetChain() {
   int k = 0;
   while (k < 16 && (k == 0 || (w + h > 5 && static_cast<int>(w * scaleS) >= 1 &&
                                static_cast<int>(h * scaleT) >= 1))) {
-    Texture* t = &chain->levels[k];
-    glGenTextures(1, &t->id);
-    t->width = w;
-    t->height = h;
-    t->flags = 0x20;
-    t->scaleS = scaleS;
-    t->scaleT = scaleT;
-    t->scaleR = 1.0f;
-    t->renderTarget = true;
-    glBindTexture(GL_TEXTURE_2D, t->id);
-    glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
+    vornSetUpTarget(&chain->levels[k], w, h, scaleS, scaleT, 0x20);
     ++k;
     w /= 2;
     h /= 2;
   }
   chain->count = k;
-  std::free(zero);
   return chain;
 }

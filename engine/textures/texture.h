@@ -53,6 +53,10 @@ void vornBuildMipmaps(int width, int height, uint8_t* rgba,
 // is a fatal error naming the size and the limit.
 void vornSetRenderTextureSize();
 int vornRenderTextureSide(int pixels);  // 1 -> 1, else vornPow2Ceil; 0 when out of range
+// Makes target (a texture name first, when it has none) an empty, black render target of
+// width x height texels whose picture is the share scaleS x scaleT of it.
+void vornSetUpTarget(Texture* target, int width, int height, float scaleS, float scaleT,
+                     DrawFlags flags);
 Texture* vornCreateRenderTarget();
 TargetChain* vornCreateTargetChain();  // levels while their picture is at least 1x1 pixel
 

@@ -138,18 +138,6 @@ double meanRgb(const std::vector<uint8_t>& p) {
   return sum / (p.size() * 3 / 4);
 }
 
-// A grain texture (side x side texels, unmipmapped) from RGBA texels.
-Texture grainFrom(const std::vector<uint8_t>& rgba, int side) {
-  Texture grain{};
-  glGenTextures(1, &grain.id);
-  glBindTexture(GL_TEXTURE_2D, grain.id);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  grain.width = grain.height = side;
-  grain.scaleS = grain.scaleT = grain.scaleR = 1.0f;
-  grain.flags = 0x20;
-  return grain;
-}
-
 void savePair(const std::string& name, const std::vector<uint8_t>& fixed,
               const std::vector<uint8_t>& shaders) {
   std::vector<uint8_t> side(kSize * 2 * kSize * 4);
@@ -298,7 +286,7 @@ TEST_F(Compositor, GlowFirstStepAndStackDrawTheFixedFunctionPicture) {
       rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = static_cast<uint8_t>((i * 2654435761u) >> 24);
       rgba[4 * i + 3] = static_cast<uint8_t>((i * 40503u >> 7) % 20);
     }
-    grain = grainFrom(rgba, 256);
+    grain = vornTestTexture(rgba, 256);
   }
   Texture* const savedGrain = grainTexture;
   grainTexture = &grain;
@@ -417,7 +405,7 @@ TEST_F(Compositor, StackAddsUpTheSmallLevelsAsTheLevelByLevelStackDoes) {
   TargetChain* chain = vornCreateTargetChain();
   ASSERT_GE(chain->count, 6);
   static Texture clearGrain{};  // no grain at all: every texel's alpha 0
-  if (!clearGrain.id) clearGrain = grainFrom(std::vector<uint8_t>(16 * 16 * 4, 0), 16);
+  if (!clearGrain.id) clearGrain = vornTestTexture(std::vector<uint8_t>(16 * 16 * 4, 0), 16);
   Texture* const savedGrain = grainTexture;
   grainTexture = &clearGrain;
   const GrainPlacement placement{0.0f, 0.0f, 1.0f, 1.0f};

@@ -68,12 +68,7 @@ Texture* cellAtlas() {
       p[3] = 255;
     }
   }
-  glGenTextures(1, &texture.id);
-  glBindTexture(GL_TEXTURE_2D, texture.id);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  texture.width = texture.height = size;
-  texture.scaleS = texture.scaleT = texture.scaleR = 1.0f;
-  texture.flags = 0x20;
+  texture = vornTestTexture(rgba, size);
   return &texture;
 }
 
@@ -97,12 +92,7 @@ Texture* discAtlas() {
       p[3] = static_cast<uint8_t>(a * 255.0f);
     }
   }
-  glGenTextures(1, &texture.id);
-  glBindTexture(GL_TEXTURE_2D, texture.id);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  texture.width = texture.height = size;
-  texture.scaleS = texture.scaleT = texture.scaleR = 1.0f;
-  texture.flags = 0x20;
+  texture = vornTestTexture(rgba, size);
   return &texture;
 }
 

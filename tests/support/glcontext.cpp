@@ -15,6 +15,17 @@
 
 static int openWidth = 0, openHeight = 0;
 
+Texture vornTestTexture(const std::vector<uint8_t>& rgba, int side) {
+  Texture texture{};
+  glGenTextures(1, &texture.id);
+  glBindTexture(GL_TEXTURE_2D, texture.id);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  texture.width = texture.height = side;
+  texture.scaleS = texture.scaleT = texture.scaleR = 1.0f;
+  texture.flags = 0x20;
+  return texture;
+}
+
 void vornTestGLContext(int width, int height) {
   if (openWidth == width && openHeight == height && platformWindowOpen()) return;
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
