@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,8 +11,11 @@
 
 void vornTestWriteJpeg(const std::string& path, const uint8_t* pixels, int width, int height,
                        int components, int quality, bool progressive) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
+  // Written under its own name and renamed into place: tests that share a fixture run as
+  // processes at once.
+  const std::string partial = path + "." + std::to_string(getpid()) + ".part";
+  FILE* file = std::fopen(partial.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << partial;
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
@@ -32,7 +36,8 @@ void vornTestWriteJpeg(const std::string& path, const uint8_t* pixels, int width
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  std::fclose(file);
+  ASSERT_EQ(std::fclose(file), 0) << partial;
+  ASSERT_EQ(std::rename(partial.c_str(), path.c_str()), 0) << path;
 }
 
 void vornTestWriteFlatJpeg(const std::string& path, int width, int height, int components,
