@@ -34,7 +34,9 @@ baddata_fixtures() {
   convert "$data/quen_05a.jpg" -resize 128x128! "$J/alpha-128.jpg"
   convert "$data/quen_05a.jpg" -colorspace Gray -type Grayscale "$J/alpha-grey.jpg"
   if [ ! -s "$cache/big.jpg" ]; then
-    convert -size 8192x8192 gradient:'#204080-#f0c060' -quality 70 "$cache/big.jpg"
+    # Made under a name of its own and moved into place: the page's tests share the cache.
+    convert -size 8192x8192 gradient:'#204080-#f0c060' -quality 70 "$cache/$$-big.jpg"
+    mv -f "$cache/$$-big.jpg" "$cache/big.jpg"
   fi
   identify "$J/grey.jpg" | grep -q Gray || echo "note: grey fixture is not greyscale"
   identify -verbose "$J/progressive.jpg" | grep -q 'Interlace: JPEG' || echo "note: not progressive"
