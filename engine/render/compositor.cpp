@@ -376,8 +376,8 @@ Texture* glowSumFor(const Texture& level) {
 // small level is magnified to level 2's size and the sum from there to the view's, where it
 // used to be magnified to the view's at once; the two differ only between level 2's texel
 // centres, by a step or two where a small level changes fast (50 dB or more against the
-// level-by-level stack at the song's brightest frames). Null when the chain has too few levels to gain from it, or one pass
-// cannot read them all (fewer texture units than levels).
+// level-by-level stack at the song's brightest frames). Null when the chain has too few levels
+// to gain from it, or one pass cannot read them all (fewer texture units than levels).
 const Texture* sumGlowLevels(TargetChain* chain, float gain, int units) {
   const int summed = chain->count - firstSummedLevel;
   if (summed < 2 || summed > units) return nullptr;

@@ -143,7 +143,7 @@ std::string outputDir() {
 
 void writeBytes(const std::string& path, const std::string& bytes) {
   std::vector<unsigned char> b(bytes.begin(), bytes.end());
-  vornTestWriteFile(path, b);
+  ASSERT_EQ(vornTestWriteFile(path, b), path) << "cannot write " << path;
 }
 }  // namespace
 

@@ -3,24 +3,24 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include "testsong.h"
+
 void vornTestWriteJpeg(const std::string& path, const uint8_t* pixels, int width, int height,
                        int components, int quality, bool progressive) {
-  // Written under its own name and renamed into place: tests that share a fixture run as
-  // processes at once.
-  const std::string partial = path + "." + std::to_string(getpid()) + ".part";
-  FILE* file = std::fopen(partial.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << partial;
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errors;
   cinfo.err = jpeg_std_error(&errors);
   jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
+  unsigned char* encoded = nullptr;
+  unsigned long encodedSize = 0;
+  jpeg_mem_dest(&cinfo, &encoded, &encodedSize);
   cinfo.image_width = width;
   cinfo.image_height = height;
   cinfo.input_components = components;
@@ -36,8 +36,9 @@ void vornTestWriteJpeg(const std::string& path, const uint8_t* pixels, int width
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  ASSERT_EQ(std::fclose(file), 0) << partial;
-  ASSERT_EQ(std::rename(partial.c_str(), path.c_str()), 0) << path;
+  const std::vector<unsigned char> bytes(encoded, encoded + encodedSize);
+  std::free(encoded);
+  ASSERT_EQ(vornTestWriteFile(path, bytes), path) << "cannot write " << path;
 }
 
 void vornTestWriteFlatJpeg(const std::string& path, int width, int height, int components,

@@ -93,14 +93,14 @@ std::vector<unsigned char> vornTestSong(const TestSongDesc& desc) {
 }
 
 std::string vornTestWriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-  // ctest runs the tests of one fixture as separate processes at once, and they write the same
-  // file: each writes its own copy and renames it over the path, so no reader sees a half-written
+  // Written under a name of its own and renamed over the path, so no reader sees a half-written
   // file.
   std::string partial = path + "." + std::to_string(getpid()) + ".part";
   FILE* f = std::fopen(partial.c_str(), "wb");
-  if (!f) return path;
+  if (!f) return std::string();
   bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   written = std::fclose(f) == 0 && written;
-  if (!written || std::rename(partial.c_str(), path.c_str()) != 0) std::remove(partial.c_str());
-  return path;
+  if (written && std::rename(partial.c_str(), path.c_str()) == 0) return path;
+  std::remove(partial.c_str());
+  return std::string();
 }

@@ -15,5 +15,7 @@ struct TestSongDesc {
 // peaking near -3 dBFS. Deterministic: the same bytes for the same description.
 std::vector<unsigned char> vornTestSong(const TestSongDesc& desc = TestSongDesc());
 
-// Writes bytes to a file (created or replaced); returns the path.
+// Writes bytes to a file (created or replaced); returns the path, or an empty string when the
+// file could not be written whole. The file appears at once and whole: ctest runs the tests of
+// one fixture as processes at the same time, and they write the same fixtures.
 std::string vornTestWriteFile(const std::string& path, const std::vector<unsigned char>& bytes);

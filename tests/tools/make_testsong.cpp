@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
   if (argc > 4) desc.channels = std::atoi(argv[4]);
   std::vector<unsigned char> bytes = vornTestSong(desc);
   if (bytes.empty()) return 1;
-  vornTestWriteFile(argv[1], bytes);
+  if (vornTestWriteFile(argv[1], bytes).empty()) {
+    std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
+    return 1;
+  }
   return 0;
 }
