@@ -1,5 +1,9 @@
 #include "platform/gl.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "platform/platform.h"
 
 namespace vornext {
@@ -74,6 +78,53 @@ bool vornFetchShaderEntryPoints() {
   all &= fetch(&glGetUniformLocation, "glGetUniformLocation");
   all &= fetch(&glUniform1i, "glUniform1i");
   all &= fetch(&glUniform4fv, "glUniform4fv");
+  return all;
+#endif
+}
+
+#if !defined(VORN_GLES)
+namespace vornext {
+GenFramebuffersProc glGenFramebuffers = nullptr;
+BindFramebufferProc glBindFramebuffer = nullptr;
+FramebufferTexture2DProc glFramebufferTexture2D = nullptr;
+CheckFramebufferStatusProc glCheckFramebufferStatus = nullptr;
+DeleteFramebuffersProc glDeleteFramebuffers = nullptr;
+}  // namespace vornext
+
+namespace {
+// Whether the extension string of the current context names `extension` whole.
+bool hasExtension(const char* extension) {
+  const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  const size_t length = std::strlen(extension);
+  for (const char* at = all; at && (at = std::strstr(at, extension)) != nullptr; at += length)
+    if ((at == all || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
+  return false;
+}
+}  // namespace
+#endif
+
+bool vornFetchFramebufferEntryPoints() {
+#if defined(VORN_GLES)
+  return false;
+#else
+  using namespace vornext;
+  // A driver hands out a pointer for any name it is asked (GLX does): the version or the
+  // extension string says whether the functions are really there, and under which names.
+  int major = 0;
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version || std::sscanf(version, "%d", &major) != 1) major = 0;
+  const char* suffix = "";
+  if (major < 3 && !hasExtension("GL_ARB_framebuffer_object")) {
+    if (!hasExtension("GL_EXT_framebuffer_object")) return false;
+    suffix = "EXT";
+  }
+  auto named = [suffix](const char* name) { return std::string(name) + suffix; };
+  bool all = true;
+  all &= fetch(&glGenFramebuffers, named("glGenFramebuffers").c_str());
+  all &= fetch(&glBindFramebuffer, named("glBindFramebuffer").c_str());
+  all &= fetch(&glFramebufferTexture2D, named("glFramebufferTexture2D").c_str());
+  all &= fetch(&glCheckFramebufferStatus, named("glCheckFramebufferStatus").c_str());
+  all &= fetch(&glDeleteFramebuffers, named("glDeleteFramebuffers").c_str());
   return all;
 #endif
 }

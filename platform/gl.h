@@ -112,3 +112,33 @@ using vornext::glUseProgram;
 // Fetches them; false when the driver lacks any (an OpenGL 1.x driver), which then draws
 // without shaders.
 bool vornFetchShaderEntryPoints();
+
+// Frame buffer objects (OpenGL 3.0, ARB_framebuffer_object or EXT_framebuffer_object): drawing
+// into a texture directly. Desktop GL only; the GLES build copies from the back buffer.
+#ifndef GL_FRAMEBUFFER
+#define GL_FRAMEBUFFER 0x8D40
+#define GL_COLOR_ATTACHMENT0 0x8CE0
+#define GL_FRAMEBUFFER_COMPLETE 0x8CD5
+#endif
+#if !defined(VORN_GLES)
+namespace vornext {
+typedef void (*GenFramebuffersProc)(GLsizei count, GLuint* names);
+typedef void (*BindFramebufferProc)(GLenum target, GLuint name);
+typedef void (*FramebufferTexture2DProc)(GLenum target, GLenum attachment, GLenum textureTarget,
+                                         GLuint texture, GLint level);
+typedef GLenum (*CheckFramebufferStatusProc)(GLenum target);
+typedef void (*DeleteFramebuffersProc)(GLsizei count, const GLuint* names);
+extern GenFramebuffersProc glGenFramebuffers;
+extern DeleteFramebuffersProc glDeleteFramebuffers;
+extern BindFramebufferProc glBindFramebuffer;
+extern FramebufferTexture2DProc glFramebufferTexture2D;
+extern CheckFramebufferStatusProc glCheckFramebufferStatus;
+}  // namespace vornext
+using vornext::glBindFramebuffer;
+using vornext::glCheckFramebufferStatus;
+using vornext::glDeleteFramebuffers;
+using vornext::glFramebufferTexture2D;
+using vornext::glGenFramebuffers;
+#endif
+// Fetches them on the current context; false when it has none (or this is the GLES build).
+bool vornFetchFramebufferEntryPoints();

@@ -134,10 +134,21 @@ struct Program {
 };
 
 bool useShaders = false;
+bool useFramebuffers = false;  // pass targets are drawn into directly
+bool directSuspended = false;
 int samplerUnits = 0;
 Program programs[maxPrograms];
 int programCount = 0;
 CompositorCounters counters{};
+
+// Binds a frame buffer: 0 for the window's.
+void bindFramebuffer(GLuint framebuffer) {
+#if defined(VORN_GLES)
+  (void)framebuffer;
+#else
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+#endif
+}
 
 // SAMPLE(s, c): a texel as the fixed-function drawing this pass stands in for samples it. Desktop
 // GL's fixed function looks textures up projectively (x / q, y / q, with q interpolated from the
@@ -272,6 +283,10 @@ const Program* programFor(const PassKey& key) {
     std::fprintf(stderr, "VORN: a compositor shader does not build: %s; frames are drawn without "
                  "the compositor's shaders from now on\n", log.c_str());
     useShaders = false;
+    // The fixed-function drawing that takes over keeps to the reference: copies. No target is
+    // being drawn at this moment (a pass asks for its program first).
+    if (useFramebuffers) bindFramebuffer(0);
+    useFramebuffers = false;
     return nullptr;
   }
   // A full table gives up the program built longest ago, the first (the production's frames
@@ -297,6 +312,60 @@ const Program* programFor(const PassKey& key) {
   counters.programsBuilt++;
   return &p;
 }
+
+// ---- frame buffers of the pass targets -----------------------------------------------------------
+
+#if !defined(VORN_GLES)
+struct TargetFramebuffer {
+  const Texture* target;
+  unsigned texture;  // the target's texture when the frame buffer was made for it
+  GLuint framebuffer;
+};
+// The production has a dozen pass targets; the tests make new chains as they go, and a full
+// table takes the place of the entry made longest ago.
+constexpr int maxFramebuffers = 48;
+TargetFramebuffer framebuffers[maxFramebuffers];
+int framebufferCount = 0, nextReplaced = 0;
+
+void forgetFramebuffers() { framebufferCount = nextReplaced = 0; }
+
+// The frame buffer that draws into target, made on first use. 0 when the driver will not draw
+// into the texture: the compositor then says so once and copies from the back buffer from there
+// on (nothing was drawn into a target's texture that its copy would then miss: this is asked
+// before a target's drawing begins).
+GLuint framebufferFor(const Texture* target) {
+  for (int i = 0; i < framebufferCount; ++i)
+    if (framebuffers[i].target == target && framebuffers[i].texture == target->id)
+      return framebuffers[i].framebuffer;
+  GLuint name = 0;
+  glGenFramebuffers(1, &name);
+  glBindFramebuffer(GL_FRAMEBUFFER, name);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->id, 0);
+  if (!name || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (name) glDeleteFramebuffers(1, &name);
+    std::fprintf(stderr, "VORN: this graphics driver cannot draw into a %dx%d render target's "
+                 "texture; the glow's levels are copied from the back buffer from now on\n",
+                 target->width, target->height);
+    useFramebuffers = false;
+    return 0;
+  }
+  TargetFramebuffer* entry = &framebuffers[framebufferCount];
+  if (framebufferCount < maxFramebuffers) {
+    framebufferCount++;
+  } else {
+    entry = &framebuffers[nextReplaced];
+    nextReplaced = (nextReplaced + 1) % maxFramebuffers;
+    glDeleteFramebuffers(1, &entry->framebuffer);
+  }
+  *entry = TargetFramebuffer{target, target->id, name};
+  return name;
+}
+#else
+// The GLES build copies its targets: useFramebuffers stays false, and this is never asked.
+void forgetFramebuffers() {}
+GLuint framebufferFor(const Texture*) { return 0; }
+#endif
 
 // ---- drawing a pass ------------------------------------------------------------------------------------
 
@@ -364,8 +433,10 @@ Texture* glowSumFor(const Texture& level) {
   const float scaleT =
       static_cast<int>(level.height * level.scaleT) / static_cast<float>(level.height);
   if (!glowSum.id || glowSum.width != level.width || glowSum.height != level.height ||
-      glowSum.scaleS != scaleS || glowSum.scaleT != scaleT)
+      glowSum.scaleS != scaleS || glowSum.scaleT != scaleT) {
     vornSetUpTarget(&glowSum, level.width, level.height, scaleS, scaleT, 0x22);
+    glowSum.passTarget = true;
+  }
   return &glowSum;
 }
 
@@ -408,8 +479,11 @@ int unitsForPasses() {
 // ---- set-up ----------------------------------------------------------------------------------------------
 
 void vornCompositorInit() {
-  // The programs and the glow's sum texture of an earlier context went with it.
+  // The programs, the frame buffers and the glow's sum texture of an earlier context went with
+  // it (on the same context, the frame buffers made so far are simply no longer used).
   programCount = 0;
+  forgetFramebuffers();
+  directSuspended = false;
   glowSum = Texture{};
   const char* fixed = std::getenv("VORN_FIXED_FUNCTION");
   const bool asked = fixed && *fixed && std::strcmp(fixed, "0") != 0;
@@ -425,7 +499,19 @@ void vornCompositorInit() {
   samplerUnits = units;
   // A pass needs at least the three textures of the production's layers.
   useShaders = capable && !asked && units >= 3 && vornFetchShaderEntryPoints();
+  useFramebuffers = useShaders && vornFetchFramebufferEntryPoints();
 }
+
+bool vornDrawsIntoTarget(const Texture* target) {
+  return useFramebuffers && !directSuspended && target && target->passTarget;
+}
+
+void vornBindTargetFramebuffer(const Texture* target) {
+  if (!useFramebuffers) return;  // nothing but the window's has ever been bound
+  bindFramebuffer(vornDrawsIntoTarget(target) ? framebufferFor(target) : 0);
+}
+
+void vornSuspendDirectTargets(bool suspended) { directSuspended = suspended; }
 
 bool vornComposeWithShaders() { return useShaders; }
 
@@ -437,6 +523,7 @@ void vornCompositorLimitUnits(int units) { unitLimit = units; }
 
 void vornComposeLayers(const SpriteLayer* layers, int count) {
   int next = 0;
+  bool covered = false;  // the view replaced by a pass
   if (useShaders) {
     // The longest run of layers one pass can hold; the rest are drawn one by one on top.
     Pass pass;
@@ -454,7 +541,18 @@ void vornComposeLayers(const SpriteLayer* layers, int count) {
         break;
     }
     // With nothing to draw the view stays as black as it was.
-    if (pass.key.termCount > 0 && !drawPass(pass)) next = 0;
+    if (pass.key.termCount > 0) {
+      covered = drawPass(pass);
+      if (!covered) next = 0;
+    }
+  }
+  // The back buffer is black (the caller has reset it), but a target drawn into directly still
+  // holds its last picture: unless the pass has replaced it, it is cleared first (all of it:
+  // the texels around the picture are black anyway, never drawn).
+  if (!covered && vornDrawsIntoTarget(activeTarget)) {
+    vornBindTargetFramebuffer(activeTarget);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);  // the colour vornResetState clears with
+    glClear(GL_COLOR_BUFFER_BIT);
   }
   for (; next < count; ++next)
     if (vornLayerChangesPicture(layers[next])) vornDrawSpriteLayer(layers[next]);

@@ -46,6 +46,21 @@ void vornDrawChainWithOverlays(TargetChain* chain, float gain, DrawFlags flags,
                                const SpriteLayer* overlays, int overlayCount,
                                const GrainPlacement& grain);
 
+// Where the driver can draw into textures (frame buffer objects) and frames are composed with
+// the compositor's shaders, a pass target (Texture::passTarget: the glow chain's levels and the
+// glow's sum) is drawn into directly: vornViewport binds the target's own frame buffer, and the
+// copy from the back buffer is left out. Each copy waits for everything drawn before it (on a
+// rasterizer that runs on the processor, its threads stand idle meanwhile); without them the
+// glow's passes follow one another unbroken. The picture is the same; the fixed-function
+// reference keeps the copies.
+bool vornDrawsIntoTarget(const Texture* target);
+// Binds the frame buffer drawing for target goes to: its own where it is drawn into directly,
+// else the window's (the back buffer, where a target's picture is drawn to be copied).
+void vornBindTargetFramebuffer(const Texture* target);
+// Stops drawing into targets directly, or goes on doing so: a step that reads the target it
+// draws (the glow's square drawn without shaders) draws in the back buffer and copies.
+void vornSuspendDirectTargets(bool suspended);
+
 // For the tests: pass as if the driver had only this many texture units (0: all it has).
 void vornCompositorLimitUnits(int units);
 

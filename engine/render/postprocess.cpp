@@ -30,6 +30,7 @@ void viewPolygon(float u0, float v0, float u1, float v1) {
 }  // namespace
 
 void vornCopyToTexture(Texture* target) {
+  if (vornDrawsIntoTarget(target)) return;  // drawn there already
   vornBindTexture(target, 0);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0,
                       static_cast<GLsizei>(target->width * target->scaleS),
@@ -37,7 +38,7 @@ void vornCopyToTexture(Texture* target) {
 }
 
 void vornCopyRegionToTexture(Texture* target, const int region[4]) {
-  if (region[2] <= 0 || region[3] <= 0) return;
+  if (region[2] <= 0 || region[3] <= 0 || vornDrawsIntoTarget(target)) return;
   vornBindTexture(target, 0);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, region[0], region[1], region[0], region[1], region[2],
                       region[3]);
@@ -64,6 +65,10 @@ void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const
       vornCopyToTexture(dst);
       continue;
     }
+    // The square reads the level while it draws it: that level is drawn in the back buffer
+    // and copied, even where the others are drawn into their textures directly.
+    const bool squared = square && i == 0;
+    if (squared) vornSuspendDirectTargets(true);
     vornOrtho();
     // Level i's picture is already in its texture; the back buffer can go. The first tap covers
     // the whole of dst's region unblended, and only that region is copied: a clear (of the
@@ -112,6 +117,7 @@ void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const
       viewPolygon(0.0f, 0.0f, 1.0f, 1.0f);
       vornCopyToTexture(dst);
     }
+    if (squared) vornSuspendDirectTargets(false);
   }
   vornPopAll();
 }

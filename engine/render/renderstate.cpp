@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 
+#include "engine/render/compositor.h"
 #include "platform/gl.h"
 #include "shell/shell.h"
 
@@ -163,6 +164,7 @@ void vornResetState() {
   // The scissor test is off, so the clear covers the whole back buffer: the letterbox bars are
   // black in every frame, whatever the viewport is.
   vornViewport();
+  vornBindTargetFramebuffer(nullptr);  // the window's, whatever target was drawn last
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -171,9 +173,10 @@ void vornResetState() {
 }
 
 void vornViewport() {
+  vornBindTargetFramebuffer(activeTarget);
   if (activeTarget) {
     // A target's picture lives in the lower-left corner of the back buffer, from where it is
-    // copied into the texture.
+    // copied into the texture (or in that of its texture, drawn into directly).
     const Texture* t = activeTarget;
     glViewport(0, 0, static_cast<GLsizei>(t->width * t->scaleS),
                static_cast<GLsizei>(t->height * t->scaleT));

@@ -51,6 +51,7 @@ void vornSetUpTarget(Texture* target, int width, int height, float scaleS, float
   target->scaleT = scaleT;
   target->scaleR = 1.0f;
   target->renderTarget = true;
+  target->passTarget = false;
   uint8_t* zero = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height * 4, 1));
   glBindTexture(GL_TEXTURE_2D, target->id);
   glTexImage2D(GL_TEXTURE_2D, 0, vornTargetFormat(), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -84,6 +85,7 @@ TargetChain* vornCreateTargetChain() {
   while (k < 16 && (k == 0 || (w + h > 5 && static_cast<int>(w * scaleS) >= 1 &&
                                static_cast<int>(h * scaleT) >= 1))) {
     vornSetUpTarget(&chain->levels[k], w, h, scaleS, scaleT, 0x20);
+    chain->levels[k].passTarget = true;
     ++k;
     w /= 2;
     h /= 2;

@@ -18,6 +18,9 @@ struct Texture {
   DrawFlags flags;               // the texture's own bits, ORed into the caller's at bind time
   // A render target: scaleS x scaleT is then the share of the texture its picture fills.
   bool renderTarget;
+  // A render target drawn by full-view passes alone (no depth buffer, no multisampling): where
+  // the compositor can, those passes draw into the texture itself (vornDrawsIntoTarget).
+  bool passTarget;
   // A blur atlas: where its cells can be seen at all (null for other textures).
   const AtlasFootprint* footprint;
 };

@@ -319,27 +319,42 @@ TEST_F(Compositor, GlowFirstStepAndStackDrawTheFixedFunctionPicture) {
 
   std::vector<uint8_t> level1Fixed, level1Shaders;
   vornTestComposeWithShaders(false);
+  EXPECT_FALSE(vornDrawsIntoTarget(&chain->levels[1])) << "the reference copies";
   const std::vector<uint8_t> fixed = frame(&level1Fixed);
-  for (int units : {0, 4}) {
-    SCOPED_TRACE(testing::Message() << "texture units " << (units ? "4" : "all"));
-    vornCompositorLimitUnits(units);
-    vornTestComposeWithShaders(true);
-    const long passesBefore = vornCompositorCounters().shaderPasses;
-    const std::vector<uint8_t> shaders = frame(&level1Shaders);
-    // The layers, the first blur step and the stack (with four units, the stack's first four
-    // levels; the rest are added the fixed-function way).
-    EXPECT_EQ(vornCompositorCounters().shaderPasses, passesBefore + 3);
-    savePair(units ? "glow_four_units" : "glow", fixed, shaders);
-    const Difference step = compareRgb(level1Fixed, level1Shaders);
-    const Difference d = compareRgb(fixed, shaders);
-    std::printf("glow, %s units: level 1 %d / %ld, frame %d / %ld (largest / channels)\n",
-                units ? "4" : "all", step.largest, step.channels, d.largest, d.channels);
-    EXPECT_LE(step.largest, 1) << "level 1";
-    EXPECT_LE(step.channels, 40) << "level 1";
-    EXPECT_GT(meanRgb(fixed), 20.0);
-    EXPECT_LE(d.largest, 1);
-    EXPECT_LE(d.channels, 60);
-  }
+  // The shaders' arithmetic with the targets copied from the back buffer as the reference does,
+  // then drawn into the targets directly where the driver can: it rasterizes a texture the
+  // other way up from the back buffer, so that a coordinate on a texel's edge may round the
+  // other way, a step at most, more often in a small chain's many small levels.
+  for (bool direct : {false, true})
+    for (int units : {0, 4}) {
+      SCOPED_TRACE(testing::Message() << "texture units " << (units ? "4" : "all")
+                                      << (direct ? ", targets drawn into directly" : ""));
+      vornCompositorLimitUnits(units);
+      vornTestComposeWithShaders(true);
+      vornSuspendDirectTargets(!direct);
+#if !defined(VORN_GLES)
+      // Mesa's drivers have frame buffer objects: the direct way is the one tested here.
+      EXPECT_EQ(vornDrawsIntoTarget(&chain->levels[1]), direct);
+#endif
+      const long passesBefore = vornCompositorCounters().shaderPasses;
+      const std::vector<uint8_t> shaders = frame(&level1Shaders);
+      // The layers, the first blur step and the stack (with four units, the stack's first four
+      // levels; the rest are added the fixed-function way).
+      EXPECT_EQ(vornCompositorCounters().shaderPasses, passesBefore + 3);
+      savePair(std::string(units ? "glow_four_units" : "glow") + (direct ? "_direct" : ""), fixed,
+               shaders);
+      const Difference step = compareRgb(level1Fixed, level1Shaders);
+      const Difference d = compareRgb(fixed, shaders);
+      std::printf("glow, %s units%s: level 1 %d / %ld, frame %d / %ld (largest / channels)\n",
+                  units ? "4" : "all", direct ? ", direct" : "", step.largest, step.channels,
+                  d.largest, d.channels);
+      EXPECT_LE(step.largest, 1) << "level 1";
+      EXPECT_LE(step.channels, 40) << "level 1";
+      EXPECT_GT(meanRgb(fixed), 20.0);
+      EXPECT_LE(d.largest, 1);
+      EXPECT_LE(d.channels, direct ? 160 : 60);  // of 12288
+    }
+  vornSuspendDirectTargets(false);
   grainTexture = savedGrain;
 }
 
@@ -391,6 +406,54 @@ TEST_F(Compositor, WithoutShadersEverythingIsDrawnTheFixedFunctionWay) {
   EXPECT_EQ(compareRgb(composed, drawn).channels, 0);
   EXPECT_FALSE(vornComposeBlurStep(t.scene, t.bright, 1, 1.0f, 2, layer.colour));
   EXPECT_EQ(vornCompositorCounters().shaderPasses, passesBefore);
+}
+
+// A target drawn into directly keeps its last picture, where the back buffer is reset black every
+// frame: layers that show nothing (all too dark, or none) must still leave it black, and a table
+// the pass cannot hold whole draws its rest over black.
+TEST_F(Compositor, LayersIntoATargetDirectlyStartFromBlack) {
+  const Textures& t = textures();
+  TargetChain* chain = vornCreateTargetChain();
+  Texture* level = &chain->levels[0];
+  vornTestComposeWithShaders(true);
+  if (!vornDrawsIntoTarget(level)) GTEST_SKIP() << "this driver copies its targets";
+  auto compose = [&](const std::vector<SpriteLayer>& layers) {
+    vornResetState();
+    activeTarget = level;
+    vornComposeLayers(layers.data(), static_cast<int>(layers.size()));
+    activeTarget = nullptr;
+    std::vector<uint8_t> texels(static_cast<size_t>(level->width) * level->height * 4);
+    glBindTexture(GL_TEXTURE_2D, level->id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    return texels;
+  };
+  const SpriteLayer bright =
+      vornTintedLayer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 1, 1, 1, 0.9f, 0x540);
+  const SpriteLayer dark = vornTintedLayer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 1, 1, 1, 0.0f, 0x540);
+  // An alpha-blended layer ends the pass; on its own it leaves no pass at all.
+  const SpriteLayer blended =
+      vornTintedLayer(t.image, 0, 0, 1, 1, 1, 20.0f, 1, 1, 1, 0.6f, 0x2140);
+  ASSERT_GT(meanRgb(compose({bright})), 20.0) << "the first picture draws something";
+  EXPECT_EQ(meanRgb(compose({dark})), 0.0) << "nothing shown";
+  compose({bright});
+  EXPECT_EQ(meanRgb(compose({})), 0.0) << "no layers";
+  // The same layer drawn the fixed-function way over a black view, as the reference does.
+  compose({bright});
+  const std::vector<uint8_t> direct = compose({blended});
+  vornSuspendDirectTargets(true);
+  vornResetState();
+  activeTarget = level;
+  vornComposeLayers(&blended, 1);
+  vornCopyToTexture(level);
+  activeTarget = nullptr;
+  std::vector<uint8_t> copied(direct.size());
+  glBindTexture(GL_TEXTURE_2D, level->id);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, copied.data());
+  vornSuspendDirectTargets(false);
+  EXPECT_GT(meanRgb(copied), 5.0);
+  const Difference d = compareRgb(copied, direct);
+  EXPECT_LE(d.largest, 1) << "the layer over black";
 }
 
 // A chain deep enough for the stack to add its small levels up beforehand (at level 2's size):
