@@ -120,5 +120,8 @@ void productionFrame() {
     if (titles && vornLayerChangesPicture(title)) vornDrawSpriteLayer(title);
     vornDrawGrain(grain);
   }
+  // The finished frame goes to the driver at once (a swap would send it; an off-screen one
+  // does not), so that its last passes are drawn while the next frame is prepared.
+  glFlush();
   productionMark(partCount);
 }

@@ -68,6 +68,9 @@ void drawTunnelScene(float a, float t, float c, float d) {
   glPopMatrix();
 
   productionMark(partTubes);
+  // The shell (and the frame before, if still queued) goes to the driver now, so that a
+  // rasterizer that runs on the processor shades it while the rest of the scene is queued.
+  glFlush();
   // Corona tubes: additive, not depth tested, a blue one and a slightly wider red one. Their
   // glow is often too dark to add anything (and below 0 on strong beats): then they are not
   // drawn at all.
