@@ -44,6 +44,11 @@ AttachShaderProc glAttachShader = nullptr;
 GetUniformLocationProc glGetUniformLocation = nullptr;
 Uniform1iProc glUniform1i = nullptr;
 Uniform4fvProc glUniform4fv = nullptr;
+GenFramebuffersProc glGenFramebuffers = nullptr;
+BindFramebufferProc glBindFramebuffer = nullptr;
+FramebufferTexture2DProc glFramebufferTexture2D = nullptr;
+CheckFramebufferStatusProc glCheckFramebufferStatus = nullptr;
+DeleteFramebuffersProc glDeleteFramebuffers = nullptr;
 }  // namespace vornext
 
 namespace {
@@ -83,14 +88,6 @@ bool vornFetchShaderEntryPoints() {
 }
 
 #if !defined(VORN_GLES)
-namespace vornext {
-GenFramebuffersProc glGenFramebuffers = nullptr;
-BindFramebufferProc glBindFramebuffer = nullptr;
-FramebufferTexture2DProc glFramebufferTexture2D = nullptr;
-CheckFramebufferStatusProc glCheckFramebufferStatus = nullptr;
-DeleteFramebuffersProc glDeleteFramebuffers = nullptr;
-}  // namespace vornext
-
 namespace {
 // Whether the extension string of the current context names `extension` whole.
 bool hasExtension(const char* extension) {
