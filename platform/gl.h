@@ -117,6 +117,7 @@ bool vornFetchShaderEntryPoints();
 // into a texture directly. Desktop GL only; the GLES build copies from the back buffer.
 #ifndef GL_FRAMEBUFFER
 #define GL_FRAMEBUFFER 0x8D40
+#define GL_FRAMEBUFFER_BINDING 0x8CA6
 #define GL_COLOR_ATTACHMENT0 0x8CE0
 #define GL_FRAMEBUFFER_COMPLETE 0x8CD5
 #endif

@@ -141,13 +141,25 @@ Program programs[maxPrograms];
 int programCount = 0;
 CompositorCounters counters{};
 
-// Binds a frame buffer: 0 for the window's.
+// The frame buffer the window's picture is drawn into: the one bound when a target's was bound
+// in its place (0 for a window's own; an off-screen run may draw into a frame buffer object of
+// the platform's), bound again when drawing returns to the window.
+GLint windowFramebuffer = 0;
+bool targetFramebufferBound = false;
+
 void bindFramebuffer(GLuint framebuffer) {
 #if defined(VORN_GLES)
   (void)framebuffer;
 #else
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 #endif
+}
+
+// Binds the window's frame buffer again if a target's is bound.
+void bindWindowFramebuffer() {
+  if (!targetFramebufferBound) return;
+  bindFramebuffer(static_cast<GLuint>(windowFramebuffer));
+  targetFramebufferBound = false;
 }
 
 // SAMPLE(s, c): a texel as the fixed-function drawing this pass stands in for samples it. Desktop
@@ -285,7 +297,7 @@ const Program* programFor(const PassKey& key) {
     useShaders = false;
     // The fixed-function drawing that takes over keeps to the reference: copies. No target is
     // being drawn at this moment (a pass asks for its program first).
-    if (useFramebuffers) bindFramebuffer(0);
+    bindWindowFramebuffer();
     useFramebuffers = false;
     return nullptr;
   }
@@ -337,12 +349,15 @@ GLuint framebufferFor(const Texture* target) {
   for (int i = 0; i < framebufferCount; ++i)
     if (framebuffers[i].target == target && framebuffers[i].texture == target->id)
       return framebuffers[i].framebuffer;
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   GLuint name = 0;
   glGenFramebuffers(1, &name);
   glBindFramebuffer(GL_FRAMEBUFFER, name);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->id, 0);
-  if (!name || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const bool complete = name && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  if (!complete) {
     if (name) glDeleteFramebuffers(1, &name);
     std::fprintf(stderr, "VORN: this graphics driver cannot draw into a %dx%d render target's "
                  "texture; the glow's levels are copied from the back buffer from now on\n",
@@ -484,6 +499,7 @@ void vornCompositorInit() {
   programCount = 0;
   forgetFramebuffers();
   directSuspended = false;
+  targetFramebufferBound = false;
   glowSum = Texture{};
   const char* fixed = std::getenv("VORN_FIXED_FUNCTION");
   const bool asked = fixed && *fixed && std::strcmp(fixed, "0") != 0;
@@ -507,8 +523,14 @@ bool vornDrawsIntoTarget(const Texture* target) {
 }
 
 void vornBindTargetFramebuffer(const Texture* target) {
-  if (!useFramebuffers) return;  // nothing but the window's has ever been bound
-  bindFramebuffer(vornDrawsIntoTarget(target) ? framebufferFor(target) : 0);
+  const GLuint framebuffer = vornDrawsIntoTarget(target) ? framebufferFor(target) : 0;
+  if (!framebuffer) {
+    bindWindowFramebuffer();
+    return;
+  }
+  if (!targetFramebufferBound) glGetIntegerv(GL_FRAMEBUFFER_BINDING, &windowFramebuffer);
+  bindFramebuffer(framebuffer);
+  targetFramebufferBound = true;
 }
 
 void vornSuspendDirectTargets(bool suspended) { directSuspended = suspended; }

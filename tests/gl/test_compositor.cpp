@@ -456,6 +456,55 @@ TEST_F(Compositor, LayersIntoATargetDirectlyStartFromBlack) {
   EXPECT_LE(d.largest, 1) << "the layer over black";
 }
 
+#if !defined(VORN_GLES)
+// The window's picture may itself live in a frame buffer object (Windows' off-screen runs draw
+// into one of the platform's): drawing that returns from a target to the window binds that one
+// again, not frame buffer 0.
+TEST_F(Compositor, DrawingReturnsToTheWindowsOwnFramebuffer) {
+  const Textures& t = textures();
+  TargetChain* chain = vornCreateTargetChain();
+  vornTestComposeWithShaders(true);
+  if (!vornDrawsIntoTarget(&chain->levels[0])) GTEST_SKIP() << "this driver copies its targets";
+  const float tint[4] = {0.95f, 0.95f, 0.95f, 1.0f};
+  const GrainPlacement placement{0.3125f, 0.71875f, 0.25f, 0.4444f};
+  Texture* const savedGrain = grainTexture;
+  grainTexture = t.image;
+  auto frame = [&]() {
+    vornResetState();
+    activeTarget = &chain->levels[0];
+    const SpriteLayer picture =
+        vornTintedLayer(t.scene, -0.175f, -0.125f, 1, 0.5625f, -0.5625f, 0, 1, 1, 1, 1.0f, 0x540);
+    vornComposeLayers(&picture, 1);
+    vornBlurChain(chain, 1, 1.0f, 2, tint);
+    activeTarget = nullptr;
+    vornDrawChainWithOverlays(chain, 1.0f, 0, nullptr, 0, placement);
+    return vornTestReadPixels(0, 0, kSize, kSize);
+  };
+  const std::vector<uint8_t> inWindow = frame();
+  GLuint picture = 0, framebuffer = 0;
+  glGenTextures(1, &picture);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture, 0);
+  ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  const std::vector<uint8_t> inFramebuffer = frame();
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, static_cast<GLint>(framebuffer)) << "the frame ends in the window's";
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &picture);
+  grainTexture = savedGrain;
+  EXPECT_GT(meanRgb(inFramebuffer), 20.0);
+  // The two differ only as a texture and a back buffer are rasterized (other way up).
+  const Difference d = compareRgb(inWindow, inFramebuffer);
+  EXPECT_LE(d.largest, 1);
+  EXPECT_LE(d.channels, 160);
+}
+#endif
+
 // A chain deep enough for the stack to add its small levels up beforehand (at level 2's size):
 // levels of one colour each give the level-by-level stack's bytes everywhere, whatever the
 // magnification, so a level left out, counted twice or missing the gain shows at once; levels
