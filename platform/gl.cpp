@@ -1,7 +1,5 @@
 #include "platform/gl.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -87,34 +85,12 @@ bool vornFetchShaderEntryPoints() {
 #endif
 }
 
-#if !defined(VORN_GLES)
-namespace {
-// Whether the extension string of the current context names `extension` whole.
-bool hasExtension(const char* extension) {
-  const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  const size_t length = std::strlen(extension);
-  for (const char* at = all; at && (at = std::strstr(at, extension)) != nullptr; at += length)
-    if ((at == all || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
-  return false;
-}
-}  // namespace
-#endif
-
-bool vornFetchFramebufferEntryPoints() {
+bool vornFetchFramebufferEntryPoints(const char* suffix) {
 #if defined(VORN_GLES)
+  (void)suffix;
   return false;
 #else
   using namespace vornext;
-  // A driver hands out a pointer for any name it is asked (GLX does): the version or the
-  // extension string says whether the functions are really there, and under which names.
-  int major = 0;
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  if (!version || std::sscanf(version, "%d", &major) != 1) major = 0;
-  const char* suffix = "";
-  if (major < 3 && !hasExtension("GL_ARB_framebuffer_object")) {
-    if (!hasExtension("GL_EXT_framebuffer_object")) return false;
-    suffix = "EXT";
-  }
   auto named = [suffix](const char* name) { return std::string(name) + suffix; };
   bool all = true;
   all &= fetch(&glGenFramebuffers, named("glGenFramebuffers").c_str());

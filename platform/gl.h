@@ -141,5 +141,8 @@ using vornext::glDeleteFramebuffers;
 using vornext::glFramebufferTexture2D;
 using vornext::glGenFramebuffers;
 #endif
-// Fetches them on the current context; false when it has none (or this is the GLES build).
-bool vornFetchFramebufferEntryPoints();
+// Fetches them under their names plus suffix ("" for OpenGL 3.0 and ARB_framebuffer_object,
+// "EXT" for EXT_framebuffer_object); the caller has checked that the context has them (a
+// driver hands out a pointer for any name it is asked, GLX does). False when any is missing,
+// and always in the GLES build.
+bool vornFetchFramebufferEntryPoints(const char* suffix);

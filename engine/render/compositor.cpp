@@ -3,6 +3,7 @@
 // Index:
 //   - terms and passes: what one pass computes per pixel, as data
 //   - the shader programs, generated per pass shape and kept
+//   - the frame buffers that draw into the glow's targets directly
 //   - drawing a pass
 //   - the layers, the glow's first step, the glow with the overlays
 //
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "platform/gl.h"
+#include "shell/capabilities.h"
 #include "shell/shell.h"
 
 namespace {
@@ -146,21 +148,7 @@ CompositorCounters counters{};
 // the platform's), bound again when drawing returns to the window.
 GLint windowFramebuffer = 0;
 bool targetFramebufferBound = false;
-
-void bindFramebuffer(GLuint framebuffer) {
-#if defined(VORN_GLES)
-  (void)framebuffer;
-#else
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-#endif
-}
-
-// Binds the window's frame buffer again if a target's is bound.
-void bindWindowFramebuffer() {
-  if (!targetFramebufferBound) return;
-  bindFramebuffer(static_cast<GLuint>(windowFramebuffer));
-  targetFramebufferBound = false;
-}
+void bindWindowFramebuffer();  // below, with the targets' frame buffers
 
 // SAMPLE(s, c): a texel as the fixed-function drawing this pass stands in for samples it. Desktop
 // GL's fixed function looks textures up projectively (x / q, y / q, with q interpolated from the
@@ -341,29 +329,30 @@ int framebufferCount = 0, nextReplaced = 0;
 
 void forgetFramebuffers() { framebufferCount = nextReplaced = 0; }
 
-// The frame buffer that draws into target, made on first use. 0 when the driver will not draw
-// into the texture: the compositor then says so once and copies from the back buffer from there
-// on (nothing was drawn into a target's texture that its copy would then miss: this is asked
-// before a target's drawing begins).
-GLuint framebufferFor(const Texture* target) {
+void bindFramebuffer(GLuint framebuffer) { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer); }
+
+// Binds the frame buffer that draws into target, made on first use. False when the driver will
+// not draw into the texture: the compositor then says so once and copies from the back buffer
+// from there on (nothing was drawn into a target's texture that its copy would then miss: this
+// is asked before a target's drawing begins).
+bool bindFramebufferFor(const Texture* target) {
   for (int i = 0; i < framebufferCount; ++i)
-    if (framebuffers[i].target == target && framebuffers[i].texture == target->id)
-      return framebuffers[i].framebuffer;
-  GLint bound = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    if (framebuffers[i].target == target && framebuffers[i].texture == target->id) {
+      bindFramebuffer(framebuffers[i].framebuffer);
+      return true;
+    }
   GLuint name = 0;
   glGenFramebuffers(1, &name);
-  glBindFramebuffer(GL_FRAMEBUFFER, name);
+  bindFramebuffer(name);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->id, 0);
-  const bool complete = name && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
-  if (!complete) {
+  if (!name || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    bindFramebuffer(static_cast<GLuint>(windowFramebuffer));
     if (name) glDeleteFramebuffers(1, &name);
     std::fprintf(stderr, "VORN: this graphics driver cannot draw into a %dx%d render target's "
                  "texture; the glow's levels are copied from the back buffer from now on\n",
                  target->width, target->height);
     useFramebuffers = false;
-    return 0;
+    return false;
   }
   TargetFramebuffer* entry = &framebuffers[framebufferCount];
   if (framebufferCount < maxFramebuffers) {
@@ -374,13 +363,21 @@ GLuint framebufferFor(const Texture* target) {
     glDeleteFramebuffers(1, &entry->framebuffer);
   }
   *entry = TargetFramebuffer{target, target->id, name};
-  return name;
+  return true;
 }
 #else
-// The GLES build copies its targets: useFramebuffers stays false, and this is never asked.
+// The GLES build copies its targets: useFramebuffers stays false, and none of these is asked.
 void forgetFramebuffers() {}
-GLuint framebufferFor(const Texture*) { return 0; }
+void bindFramebuffer(GLuint) {}
+bool bindFramebufferFor(const Texture*) { return false; }
 #endif
+
+// Binds the window's frame buffer again if a target's is bound.
+void bindWindowFramebuffer() {
+  if (!targetFramebufferBound) return;
+  bindFramebuffer(static_cast<GLuint>(windowFramebuffer));
+  targetFramebufferBound = false;
+}
 
 // ---- drawing a pass ------------------------------------------------------------------------------------
 
@@ -515,7 +512,14 @@ void vornCompositorInit() {
   samplerUnits = units;
   // A pass needs at least the three textures of the production's layers.
   useShaders = capable && !asked && units >= 3 && vornFetchShaderEntryPoints();
-  useFramebuffers = useShaders && vornFetchFramebufferEntryPoints();
+#if defined(VORN_GLES)
+  useFramebuffers = false;  // fixedgl passes no frame buffer calls on: the targets are copied
+#else
+  // Frame buffer objects are core from OpenGL 3.0, else an extension under one of two names.
+  const bool core = major >= 3 || vornHasExtension("GL_ARB_framebuffer_object");
+  useFramebuffers = useShaders && (core || vornHasExtension("GL_EXT_framebuffer_object")) &&
+                    vornFetchFramebufferEntryPoints(core ? "" : "EXT");
+#endif
 }
 
 bool vornDrawsIntoTarget(const Texture* target) {
@@ -523,14 +527,12 @@ bool vornDrawsIntoTarget(const Texture* target) {
 }
 
 void vornBindTargetFramebuffer(const Texture* target) {
-  const GLuint framebuffer = vornDrawsIntoTarget(target) ? framebufferFor(target) : 0;
-  if (!framebuffer) {
+  if (!vornDrawsIntoTarget(target)) {
     bindWindowFramebuffer();
     return;
   }
   if (!targetFramebufferBound) glGetIntegerv(GL_FRAMEBUFFER_BINDING, &windowFramebuffer);
-  bindFramebuffer(framebuffer);
-  targetFramebufferBound = true;
+  targetFramebufferBound = bindFramebufferFor(target);
 }
 
 void vornSuspendDirectTargets(bool suspended) { directSuspended = suspended; }

@@ -417,16 +417,20 @@ TEST_F(Compositor, LayersIntoATargetDirectlyStartFromBlack) {
   Texture* level = &chain->levels[0];
   vornTestComposeWithShaders(true);
   if (!vornDrawsIntoTarget(level)) GTEST_SKIP() << "this driver copies its targets";
+  auto texels = [&]() {
+    std::vector<uint8_t> rgba(static_cast<size_t>(level->width) * level->height * 4);
+    glBindTexture(GL_TEXTURE_2D, level->id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  };
   auto compose = [&](const std::vector<SpriteLayer>& layers) {
     vornResetState();
     activeTarget = level;
     vornComposeLayers(layers.data(), static_cast<int>(layers.size()));
+    vornCopyToTexture(level);  // nothing to do where the target is drawn into directly
     activeTarget = nullptr;
-    std::vector<uint8_t> texels(static_cast<size_t>(level->width) * level->height * 4);
-    glBindTexture(GL_TEXTURE_2D, level->id);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    return texels;
+    return texels();
   };
   const SpriteLayer bright =
       vornTintedLayer(t.bright, 0, 0, 1, 0.75f, -0.75f, 0, 1, 1, 1, 0.9f, 0x540);
@@ -442,14 +446,7 @@ TEST_F(Compositor, LayersIntoATargetDirectlyStartFromBlack) {
   compose({bright});
   const std::vector<uint8_t> direct = compose({blended});
   vornSuspendDirectTargets(true);
-  vornResetState();
-  activeTarget = level;
-  vornComposeLayers(&blended, 1);
-  vornCopyToTexture(level);
-  activeTarget = nullptr;
-  std::vector<uint8_t> copied(direct.size());
-  glBindTexture(GL_TEXTURE_2D, level->id);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, copied.data());
+  const std::vector<uint8_t> copied = compose({blended});
   vornSuspendDirectTargets(false);
   EXPECT_GT(meanRgb(copied), 5.0);
   const Difference d = compareRgb(copied, direct);
