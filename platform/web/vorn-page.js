@@ -209,7 +209,7 @@
         const before = page.offline;
         page.offline = builtFor && navigator.serviceWorker.controller !== builtFor ? 'updated' : 'ready';
         if (before !== page.offline) console.log(`vorn: offline ${page.offline}`);
-      } else if (!registration.installing && !registration.waiting && page.offline === 'installing') {
+      } else if (!active && !registration.installing && !registration.waiting && page.offline === 'installing') {
         page.offline = 'failed';
         console.warn('VORN: cannot play offline: the page\'s files could not be kept');
       }
