@@ -14,6 +14,9 @@
 //             kept, and the next load without network is the new build
 //   mixed     a server caught between two builds (a file changed since the worker was written):
 //             no cache is kept, and the page says it cannot play offline
+//   firefox   Debian's firefox-esr (on the X display tests/web/run.sh starts for it; without
+//             one the case says it did not run): the worker keeps every file of the build, and
+//             with the server gone a reload shows the dialog with everything loaded
 // node app.mjs DIST OUT; VORN_APP_TESTS="screens offline" runs some of them.
 import http from 'node:http';
 import fs from 'node:fs';
@@ -23,11 +26,11 @@ import crypto from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
-import { launch, openPage, closePage, waitForLine, waitForState, checks, assert } from './support.mjs';
+import { launch, launchFirefox, openPage, closePage, waitFor, waitForLine, waitForState, checks, assert } from './support.mjs';
 
 const [dist, out] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
-const selected = (process.env.VORN_APP_TESTS || 'install screens offline update mixed').split(/\s+/);
+const selected = (process.env.VORN_APP_TESTS || 'install screens offline update mixed firefox').split(/\s+/);
 fs.mkdirSync(out, { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vorn-app-'));
 const results = checks();
@@ -325,6 +328,40 @@ if (selected.includes('mixed')) await results.check('a server between two builds
     return 'no cache; the console says why';
   } finally {
     await closePage(page);
+  }
+});
+
+// ---- Firefox ------------------------------------------------------------------------------------
+if (selected.includes('firefox') && !process.env.DISPLAY)
+  console.log('skip Firefox: no X display (tests/web/run.sh starts one when its firefox tests run)');
+else if (selected.includes('firefox')) await results.check('Firefox: the worker keeps the build; with the server gone the reload shows the dialog, all loaded', async () => {
+  const site = mount('/firefox/app/', dist);
+  const firefox = await launchFirefox();
+  try {
+    const page = await openPage(firefox);
+    await page.goto(site);
+    await waitFor(page, () => window.vornPage && window.vornPage.loaded === 1 &&
+                              !['none', 'installing'].includes(window.vornPage.offline), null, 120000);
+    const offline = await page.evaluate(() => window.vornPage.offline);
+    assert(offline === 'ready', `the worker settled as "${offline}"`);
+    await waitFor(page, () => !!navigator.serviceWorker.controller, null, 30000);
+    const found = await readCaches(page);
+    const ours = Object.keys(found).filter(n => n.startsWith('vorn /firefox/app/ '));
+    assert(ours.length === 1, `this folder's caches: ${ours}`);
+    const wrong = workerFiles(dist).filter(([file, digest]) => found[ours[0]][site + file] !== digest).map(([file]) => file);
+    assert(wrong.length === 0, `files not kept as built: ${wrong.join(', ')}`);
+    down = true;
+    const before = requested.length;
+    await page.reload();
+    await waitForState(page, ['dialog'], 60000);
+    await waitFor(page, () => window.vornPage.loaded === 1, null, 60000);
+    const reached = requested.slice(before).filter(url => !url.endsWith('/service-worker.js'));
+    assert(reached.length === 0, `requests for the server while it was gone: ${reached.join(' ')}`);
+    await page.screenshot({ path: path.join(out, 'app-firefox-offline.png') });
+    return `${workerFiles(dist).length} files kept; app-firefox-offline.png`;
+  } finally {
+    down = false;
+    await firefox.close();
   }
 });
 
