@@ -4,6 +4,8 @@
 //   install   chromium's own checks: the manifest found and parsed, no installability error
 //             (a persistent profile: ordinary contexts are private windows), its icons the
 //             sizes it says
+//   pictures  the dialog's picture at 1x is the desktop dialog's bitmap, pixel for pixel; at 2x
+//             and 3x the same picture with that many pixels
 //   screens   the dialog on phones held sideways and upright and on a desktop: it fits without
 //             scrolling, Run inside the screen, still with one more row of controls and one more
 //             line; its picture has the screen's own pixels; the Aspect box; axe finds nothing
@@ -23,14 +25,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import crypto from 'node:crypto';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { chromium } from 'playwright-core';
 import { launch, launchFirefox, openPage, closePage, waitFor, waitForLine, waitForState, checks, assert } from './support.mjs';
 
 const [dist, out] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
-const selected = (process.env.VORN_APP_TESTS || 'install screens offline update mixed firefox').split(/\s+/);
+const selected = (process.env.VORN_APP_TESTS || 'install pictures screens offline update mixed firefox').split(/\s+/);
 fs.mkdirSync(out, { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vorn-app-'));
 const results = checks();
@@ -146,6 +148,33 @@ if (selected.includes('install')) await results.check('installable: the manifest
   } finally {
     await context.close();
   }
+});
+
+// ---- pictures -----------------------------------------------------------------------------------
+if (selected.includes('pictures')) await results.check('the dialog\'s pictures: 1x is the desktop dialog\'s bitmap, 2x and 3x the same picture', async () => {
+  const bitmap = path.join(root, 'resources/dialog.bmp');
+  const one = path.join(dist, 'dialog-1x.png');
+  // compare puts its figure on stderr, and exits 1 when the pictures differ.
+  const metric = (name, a, b) => {
+    const run = spawnSync('compare', ['-metric', name, a, b, 'null:']);
+    assert(run.status === 0 || run.status === 1, `compare: ${run.stderr}`);
+    return run.stderr.toString().trim().split(/\s+/)[0];
+  };
+  const differing = metric('AE', bitmap, one);
+  assert(differing === '0', `dialog-1x.png differs from resources/dialog.bmp in ${differing} pixels`);
+  const notes = [];
+  for (const scale of [2, 3]) {
+    const file = path.join(dist, `dialog-${scale}x.png`);
+    const size = execFileSync('identify', ['-format', '%wx%h', file]).toString();
+    assert(size === `${320 * scale}x${160 * scale}`, `dialog-${scale}x.png is ${size}`);
+    // Scaled down to 320x160 it is the 1x picture but for the finer edges.
+    const small = path.join(work, `dialog-${scale}x-small.png`);
+    execFileSync('convert', [file, '-filter', 'box', '-resize', '320x160!', small]);
+    const value = metric('PSNR', one, small);
+    assert(Number(value) >= 30, `dialog-${scale}x.png scaled down is not the 1x picture (PSNR ${value} dB)`);
+    notes.push(`${scale}x ${size}, scaled down ${Number(value).toFixed(1)} dB from 1x`);
+  }
+  return notes.join('; ');
 });
 
 // ---- screens ------------------------------------------------------------------------------------
