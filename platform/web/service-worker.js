@@ -38,6 +38,9 @@ async function fill() {
     }));
   } catch (error) {
     await caches.delete(cacheName);
+    // The pages say why (a worker's own console is out of a viewer's sight).
+    for (const client of await self.clients.matchAll({ includeUncontrolled: true }))
+      client.postMessage({ notKept: error && error.message ? error.message : String(error) });
     throw error;
   }
 }

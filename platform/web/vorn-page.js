@@ -177,7 +177,7 @@
 
   // ---- playing offline ---------------------------------------------------------------------------
   // service-worker.js keeps the whole folder of this build in one cache; registered once the
-  // page has loaded everything (the worker then reads the same files again, most of them from
+  // dialog's page has loaded everything (the worker then reads the same files again, most of them from
   // the browser's own cache). A new build's worker waits until this page holds every file it
   // needs in memory, then takes over and deletes the old build's cache: this page plays on with
   // its own build, the next load gets the new one whole. Browsers offer workers over HTTPS and
@@ -201,6 +201,13 @@
       return;
     }
     const builtFor = navigator.serviceWorker.controller;
+    // Why a worker could not keep the files, in its own words.
+    let told = false;
+    navigator.serviceWorker.addEventListener('message', event => {
+      if (!event.data || !event.data.notKept) return;
+      told = true;
+      console.warn(`VORN: cannot play offline: ${event.data.notKept}`);
+    });
     const settle = () => {
       // A newer build's worker, its cache filled: this page no longer needs its own build's.
       if (registration.waiting) registration.waiting.postMessage('take-over');
@@ -211,7 +218,7 @@
         if (before !== page.offline) console.log(`vorn: offline ${page.offline}`);
       } else if (!active && !registration.installing && !registration.waiting && page.offline === 'installing') {
         page.offline = 'failed';
-        console.warn('VORN: cannot play offline: the page\'s files could not be kept');
+        if (!told) console.warn('VORN: cannot play offline: the page\'s files could not be kept');
       }
       showStatus();
     };
@@ -805,6 +812,7 @@
   } else {
     showSetup(false);
     data.done.catch(error => showError(error.message));
+    // (not for a request by address: a timedemo measures the program alone)
+    data.done.then(keepForOffline, () => {});
   }
-  data.done.then(keepForOffline, () => {});
 })();

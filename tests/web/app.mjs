@@ -351,10 +351,11 @@ if (selected.includes('mixed')) await results.check('a server between two builds
     assert(offline === 'failed', `the worker settled as "${offline}"`);
     const status = await page.evaluate(() => document.getElementById('status').textContent);
     assert(!/offline/.test(status), `the status line says "${status}"`);
-    await waitForLine(page, /^VORN: cannot play offline/, 10000);
+    // The worker's reason, on the page's console.
+    await waitForLine(page, /^VORN: cannot play offline: vorn\.js on the server is not this build's$/, 10000);
     const found = Object.keys(await readCaches(page)).filter(n => n.startsWith('vorn /mixed/ '));
     assert(found.length === 0, `caches kept: ${found}`);
-    return 'no cache; the console says why';
+    return 'no cache; "vorn.js on the server is not this build\'s"';
   } finally {
     await closePage(page);
   }
