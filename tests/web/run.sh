@@ -98,16 +98,26 @@ if [[ "$TESTS" == *" baddata "* ]]; then
   done 3< <(baddata_file_cases)
 fi
 
+# The page's tests, then the app's; the last line counts both ("web: N passed, M failed", which
+# scripts/test reads).
 status=0
 if [[ "$TESTS" != " app " ]]; then
-  VORN_WEB_TESTS="$TESTS" timeout -k 10 2400 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table
-  status=$?
+  VORN_WEB_TESTS="$TESTS" timeout -k 10 2400 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table |
+    tee "$WORK/page.log"
+  status=${PIPESTATUS[0]}
   [ $status -eq 124 ] && echo "web: FAIL: the page's tests did not end in 2400 s" && echo "web: 0 passed, 1 failed"
 fi
 if [[ "$TESTS" == *" app "* ]]; then
-  timeout -k 10 600 node "$here/app.mjs" "$DIST" "$OUT"
-  app=$?
-  [ $app -eq 124 ] && echo "web app: FAIL: the app's tests did not end in 600 s" && echo "web app: 0 passed, 1 failed"
+  timeout -k 10 600 node "$here/app.mjs" "$DIST" "$OUT" | tee "$WORK/app.log"
+  app=${PIPESTATUS[0]}
+  [ $app -eq 124 ] && echo "web app: FAIL: the app's tests did not end in 600 s" | tee -a "$WORK/app.log"
   [ $app -ne 0 ] && status=$app
+  counts() { sed -n "s/^$1: \([0-9]*\) passed, \([0-9]*\) failed\$/\1 \2/p" "$2" 2>/dev/null | tail -1; }
+  read -r page_passed page_failed <<<"$(counts web "$WORK/page.log")"
+  read -r app_passed app_failed <<<"$(counts 'web app' "$WORK/app.log")"
+  # A run that ended before its count is one failure.
+  [ -n "$app_passed" ] || { app_passed=0 app_failed=1; }
+  if [[ "$TESTS" != " app " && -z "$page_passed" ]]; then page_passed=0 page_failed=1; fi
+  echo "web: $(( ${page_passed:-0} + app_passed )) passed, $(( ${page_failed:-0} + app_failed )) failed"
 fi
 exit $status
