@@ -4,7 +4,7 @@
 // scripts/build-web puts two constants in front of this file: `build`, the version and a digest
 // of every file ("1.0.0-3f9c..."), and `files`, each file's path in the folder and its SHA-256.
 // A new build therefore is a new worker (its bytes differ), which fills a cache of its own; the
-// page lets it take over once the page holds everything it needs in memory, and the new worker
+// pages let it take over once each holds everything it needs in memory, and the new worker
 // then deletes the caches of earlier builds. The old page's JavaScript never meets the new
 // build's wasm: every file a page reads comes from one cache.
 'use strict';
@@ -59,9 +59,19 @@ self.addEventListener('activate', event => {
   })());
 });
 
-// The page says so once it holds every file of its own build in memory.
+// Each page of this folder says so once it holds every file of its own build in memory; the
+// new build takes over when all of them have, so that a page still loading (in another tab)
+// goes on reading the build it started with. (A worker stopped while it waits forgets who has
+// said so: it then takes over at the next page's word after every older page has gone.)
+const loaded = new Set();
 self.addEventListener('message', event => {
-  if (event.data === 'take-over') self.skipWaiting();
+  if (event.data !== 'take-over' || !event.source) return;
+  loaded.add(event.source.id);
+  event.waitUntil((async () => {
+    const pages = (await self.clients.matchAll({ type: 'window', includeUncontrolled: true }))
+      .filter(page => page.url.startsWith(scope));
+    if (pages.every(page => loaded.has(page.id))) await self.skipWaiting();
+  })());
 });
 
 self.addEventListener('fetch', event => {

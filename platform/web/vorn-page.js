@@ -177,11 +177,12 @@
 
   // ---- playing offline ---------------------------------------------------------------------------
   // service-worker.js keeps the whole folder of this build in one cache; registered once the
-  // dialog's page has loaded everything (the worker then reads the same files again, most of them from
-  // the browser's own cache). A new build's worker waits until this page holds every file it
-  // needs in memory, then takes over and deletes the old build's cache: this page plays on with
-  // its own build, the next load gets the new one whole. Browsers offer workers over HTTPS and
-  // from 127.0.0.1 only; elsewhere the page plays as before.
+  // dialog's page has loaded everything (the worker then reads the same files again, most of
+  // them from the browser's own cache). A new build's worker waits until this page (and every
+  // other of the folder's pages open) holds every file it needs in memory, then takes over and
+  // deletes the old build's cache: this page plays on with its own build, the next load gets the
+  // new one whole. Browsers offer workers over HTTPS and from 127.0.0.1 only; elsewhere the page
+  // plays as before.
   //   page.offline: 'none' (no worker here), 'installing', 'ready', 'updated' (a newer build
   //   is in the cache: the next load plays it), 'failed'
   const offlineTexts = {
@@ -189,12 +190,16 @@
     updated: 'Ready to play offline; a new version plays after a reload',
   };
   page.offline = 'none';
-  async function keepForOffline() {
+  // `request`: a request by address (?frame, ?timedemo) registers nothing (a timedemo measures
+  // the program alone), but holds a new build back while it loads like any page.
+  async function keepForOffline(request) {
     if (!('serviceWorker' in navigator)) return;
-    page.offline = 'installing';
     let registration;
     try {
-      registration = await navigator.serviceWorker.register('service-worker.js');
+      registration = request ? await navigator.serviceWorker.getRegistration()
+                             : await navigator.serviceWorker.register('service-worker.js');
+      if (!registration) return;
+      page.offline = 'installing';
     } catch (error) {
       page.offline = 'failed';
       console.warn(`VORN: cannot play offline: ${error && error.message ? error.message : error}`);
@@ -230,7 +235,7 @@
     navigator.serviceWorker.addEventListener('controllerchange', settle);
     settle();
     // A page served by the worker asks the server for a newer build at once.
-    if (builtFor) registration.update().catch(() => {});
+    if (builtFor && !request) registration.update().catch(() => {});
   }
 
   // ---- sound -----------------------------------------------------------------------------------
@@ -806,13 +811,12 @@
     return;
   }
   data.done = download().then(() => { data.ready = true; });
+  data.done.then(() => keepForOffline(isRequest()), () => {});
   if (isRequest()) {
     data.done.then(() => (params.has('frame') ? renderFrame() : runTimedemo()),
                    error => showError(error.message));
   } else {
     showSetup(false);
     data.done.catch(error => showError(error.message));
-    // (not for a request by address: a timedemo measures the program alone)
-    data.done.then(keepForOffline, () => {});
   }
 })();

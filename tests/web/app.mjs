@@ -14,6 +14,9 @@
 //   update    a changed build: after a reload its worker's cache holds every file of the new
 //             build and nothing else of this folder, another copy's cache on the same origin is
 //             kept, and the next load without network is the new build
+//   loading   a new build while another tab still loads the old one (its vorn.js held back):
+//             the new build waits; the tab's vorn.js, once let through, is its own build's; then
+//             the new build takes over in both tabs and the old cache is gone
 //   mixed     a server caught between two builds (a file changed since the worker was written):
 //             no cache is kept, and the page says it cannot play offline
 //   firefox   Debian's firefox-esr (on the X display tests/web/run.sh starts for it; without
@@ -32,7 +35,7 @@ import { launch, launchFirefox, openPage, closePage, waitFor, waitForLine, waitF
 
 const [dist, out] = process.argv.slice(2);
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
-const selected = (process.env.VORN_APP_TESTS || 'install pictures screens offline update mixed firefox').split(/\s+/);
+const selected = (process.env.VORN_APP_TESTS || 'install pictures screens offline update loading mixed firefox').split(/\s+/);
 fs.mkdirSync(out, { recursive: true });
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vorn-app-'));
 const results = checks();
@@ -336,6 +339,68 @@ if (selected.includes('update')) await results.check('a changed build replaces e
     return `${oldBuild} -> ${newBuild}: ${wanted.length} files, all the new build's`;
   } finally {
     await closePage(page);
+  }
+});
+
+// ---- loading ------------------------------------------------------------------------------------
+if (selected.includes('loading')) await results.check('a tab still loading the old build holds the new one back; its files stay its own build\'s', async () => {
+  const folder = copyOfDist('loading');
+  const site = mount('/loading/', folder);
+  const context = await browser.newContext({ viewport: { width: 640, height: 480 } });
+  try {
+    const first = await context.newPage();
+    await first.goto(site);
+    first.lines = [];
+    assert(await offlineSettled(first) === 'ready', 'the first tab did not settle as ready');
+    const oldBuild = workerBuild(folder);
+    const mark = `changed ${Date.now()}`;
+    fs.appendFileSync(path.join(folder, 'index.html'), `<!-- ${mark} -->\n`);
+    fs.appendFileSync(path.join(folder, 'vorn.js'), `// ${mark}\n`);
+    execFileSync('bash', [path.join(root, 'scripts/build-web'), '--stamp', folder]);
+    const newBuild = workerBuild(folder);
+    // The second tab: the old build (the old worker serves it), its vorn.js held until let through.
+    const second = await context.newPage();
+    await second.addInitScript(() => {
+      const fetchNow = window.fetch;
+      let release;
+      const held = new Promise(resolve => { release = resolve; });
+      window.letThrough = release;
+      window.fetch = async (address, options) => {
+        if (!/(^|\/)vorn\.js$/.test(String(address))) return fetchNow(address, options);
+        await held;
+        const response = await fetchNow(address, options);
+        window.heldText = await response.clone().text();
+        return response;
+      };
+    });
+    await second.goto(site);
+    await waitForState(second, ['dialog'], 30000);
+    // The first tab reloads: the server's new build installs and waits.
+    await first.reload();
+    await waitForState(first, ['dialog'], 30000);
+    const waiting = () => navigator.serviceWorker.getRegistration().then(r => !!(r && r.waiting));
+    await first.waitForFunction(waiting, null, { timeout: 120000 });
+    // Given time to (wrongly) take over on the first tab's word alone.
+    await first.waitForFunction(() => window.vornPage.offline === 'ready', null, { timeout: 60000 });
+    await new Promise(r => setTimeout(r, 1500));
+    const before = await first.evaluate(() => navigator.serviceWorker.getRegistration().then(r => ({
+      waiting: !!r.waiting, offline: window.vornPage.offline })));
+    const cachesBefore = Object.keys(await readCaches(first)).filter(n => n.startsWith('vorn /loading/ '));
+    assert(before.waiting && before.offline === 'ready',
+           `while the second tab loads: a worker waiting ${before.waiting}, the first tab "${before.offline}"`);
+    assert(cachesBefore.includes(`vorn /loading/ ${oldBuild}`), `the old build's cache is gone while a tab loads it: ${cachesBefore}`);
+    // Let the second tab finish: its vorn.js is the old build's, then the new build takes over.
+    await second.evaluate(() => window.letThrough());
+    await second.waitForFunction(() => window.vornPage.loaded === 1, null, { timeout: 60000 });
+    const secondGot = await second.evaluate(() => window.heldText);
+    assert(!secondGot.includes(mark), 'the tab of the old build got the new build\'s vorn.js');
+    for (const tab of [first, second])
+      await tab.waitForFunction(() => window.vornPage.offline === 'updated', null, { timeout: 60000 });
+    const after = Object.keys(await readCaches(first)).filter(n => n.startsWith('vorn /loading/ '));
+    assert(after.length === 1 && after[0] === `vorn /loading/ ${newBuild}`, `this folder's caches after: ${after}`);
+    return `${oldBuild} kept while the second tab loaded; then ${newBuild} alone`;
+  } finally {
+    await context.close();
   }
 });
 
