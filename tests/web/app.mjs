@@ -350,7 +350,6 @@ if (selected.includes('loading')) await results.check('a tab still loading the o
   try {
     const first = await context.newPage();
     await first.goto(site);
-    first.lines = [];
     assert(await offlineSettled(first) === 'ready', 'the first tab did not settle as ready');
     const oldBuild = workerBuild(folder);
     const mark = `changed ${Date.now()}`;
