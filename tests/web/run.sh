@@ -6,8 +6,9 @@
 #   tests/web/run.sh [FOLDER [LINUX_BUILD]]
 # FOLDER defaults to dist/vorn-<version>-web, LINUX_BUILD to build/ (its vorn gives the frames
 # and error lines the page is held to, its make_testsong the bad-data songs).
-# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox" picks
-# some (default: all).
+# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox app" picks
+# some (default: all); "app" is tests/web/app.mjs (the manifest, the worker, offline play, the
+# dialog on phones), VORN_APP_TESTS picks among its cases.
 # Screenshots, frames and the PSNR table go to LINUX_BUILD/test-output/web/.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,7 @@ DIST=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
 BUILD=$(readlink -f "${2:-$root/build}")
 DATA="${VORN_DATA_DIR:-$root/data}"
 OUT="$BUILD/test-output/web"
-TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox} "
+TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox app} "
 fail() { echo "web: FAIL: $*"; echo "web: 0 passed, 1 failed"; exit 1; }
 [ -f "$DIST/index.html" ] && [ -f "$DIST/vorn.wasm" ] || fail "no browser build in $DIST (scripts/build-web)"
 [ -x "$BUILD/vorn" ] || fail "no Linux program in $BUILD"
@@ -97,7 +98,26 @@ if [[ "$TESTS" == *" baddata "* ]]; then
   done 3< <(baddata_file_cases)
 fi
 
-VORN_WEB_TESTS="$TESTS" timeout -k 10 2400 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table
-status=$?
-[ $status -eq 124 ] && echo "web: FAIL: the page's tests did not end in 2400 s" && echo "web: 0 passed, 1 failed"
+# The page's tests, then the app's; the last line counts both ("web: N passed, M failed", which
+# scripts/test reads).
+status=0
+if [[ "$TESTS" != " app " ]]; then
+  VORN_WEB_TESTS="$TESTS" timeout -k 10 2400 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table |
+    tee "$WORK/page.log"
+  status=${PIPESTATUS[0]}
+  [ $status -eq 124 ] && echo "web: FAIL: the page's tests did not end in 2400 s" && echo "web: 0 passed, 1 failed"
+fi
+if [[ "$TESTS" == *" app "* ]]; then
+  timeout -k 10 600 node "$here/app.mjs" "$DIST" "$OUT" | tee "$WORK/app.log"
+  app=${PIPESTATUS[0]}
+  [ $app -eq 124 ] && echo "web app: FAIL: the app's tests did not end in 600 s" | tee -a "$WORK/app.log"
+  [ $app -ne 0 ] && status=$app
+  counts() { sed -n "s/^$1: \([0-9]*\) passed, \([0-9]*\) failed\$/\1 \2/p" "$2" 2>/dev/null | tail -1; }
+  read -r page_passed page_failed <<<"$(counts web "$WORK/page.log")"
+  read -r app_passed app_failed <<<"$(counts 'web app' "$WORK/app.log")"
+  # A run that ended before its count is one failure.
+  [ -n "$app_passed" ] || { app_passed=0 app_failed=1; }
+  if [[ "$TESTS" != " app " && -z "$page_passed" ]]; then page_passed=0 page_failed=1; fi
+  echo "web: $(( ${page_passed:-0} + app_passed )) passed, $(( ${page_failed:-0} + app_failed )) failed"
+fi
 exit $status
