@@ -29,6 +29,15 @@ bool vornFetchMultitexture() {
 #endif
 }
 
+int platformDrainGlErrors() {
+  // A context keeps at most one flag per kind of error (six kinds in GL 1.x, eight with the
+  // frame buffer and context-loss errors): a few more reads than that are plenty. The bound
+  // keeps a context that reports an error on every read (a lost one) from holding the start.
+  int drained = 0;
+  while (drained < 16 && glGetError() != GL_NO_ERROR) ++drained;
+  return drained;
+}
+
 #if !defined(VORN_GLES)
 namespace vornext {
 CreateShaderProc glCreateShader = nullptr;
