@@ -34,6 +34,14 @@
 #include <GL/glext.h>  // Windows' gl.h stops at OpenGL 1.1: the enumerants past it
 #endif
 #endif  // VORN_GLES
+#ifndef APIENTRY
+// OpenGL ES' headers (the GLES and web builds) name the convention GL_APIENTRY.
+#ifdef GL_APIENTRY
+#define APIENTRY GL_APIENTRY
+#else
+#define APIENTRY
+#endif
+#endif
 
 #ifndef GL_TEXTURE0_ARB
 #define GL_TEXTURE0_ARB 0x84C0
