@@ -139,6 +139,7 @@ bool useShaders = false;
 bool useFramebuffers = false;  // pass targets are drawn into directly
 bool directSuspended = false;
 int samplerUnits = 0;
+char pathNote[160];  // what the context lacks and the way frames are composed instead, or ""
 Program programs[maxPrograms];
 int programCount = 0;
 CompositorCounters counters{};
@@ -511,16 +512,41 @@ void vornCompositorInit() {
   if (capable && !asked) glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
   samplerUnits = units;
   // A pass needs at least the three textures of the production's layers.
-  useShaders = capable && !asked && units >= 3 && vornFetchShaderEntryPoints();
+  const bool entryPoints = capable && !asked && units >= 3 && vornFetchShaderEntryPoints();
+  useShaders = entryPoints;
+  pathNote[0] = '\0';
 #if defined(VORN_GLES)
   useFramebuffers = false;  // fixedgl passes no frame buffer calls on: the targets are copied
 #else
   // Frame buffer objects are core from OpenGL 3.0, else an extension under one of two names.
   const bool core = major >= 3 || vornHasExtension("GL_ARB_framebuffer_object");
-  useFramebuffers = useShaders && (core || vornHasExtension("GL_EXT_framebuffer_object")) &&
-                    vornFetchFramebufferEntryPoints(core ? "" : "EXT");
+  const bool listed = core || vornHasExtension("GL_EXT_framebuffer_object");
+  useFramebuffers = useShaders && listed && vornFetchFramebufferEntryPoints(core ? "" : "EXT");
+  // What the context lacks, when it lacks something (asking for the fixed-function stack is not
+  // a lack): the one way frames are composed follows from it.
+  const char* const fixedPath = "frames are composed by the fixed-function stack";
+  if (asked) {
+    // no lack
+  } else if (!capable) {
+    std::snprintf(pathNote, sizeof pathNote, "OpenGL %s has no shaders: %s",
+                  version ? version : "(no version)", fixedPath);
+  } else if (units < 3) {
+    std::snprintf(pathNote, sizeof pathNote, "%d texture units for shaders, 3 needed: %s",
+                  static_cast<int>(units), fixedPath);
+  } else if (!entryPoints) {
+    std::snprintf(pathNote, sizeof pathNote, "the driver lacks OpenGL 2.0's shader entry points: %s",
+                  fixedPath);
+  } else if (!listed) {
+    std::snprintf(pathNote, sizeof pathNote, "no frame buffer objects: the glow's levels are "
+                  "copied from the back buffer");
+  } else if (!useFramebuffers) {
+    std::snprintf(pathNote, sizeof pathNote, "the driver lacks the frame buffer objects' entry "
+                  "points: the glow's levels are copied from the back buffer");
+  }
 #endif
 }
+
+const char* vornCompositorPathNote() { return pathNote[0] ? pathNote : nullptr; }
 
 bool vornDrawsIntoTarget(const Texture* target) {
   return useFramebuffers && !directSuspended && target && target->passTarget;
