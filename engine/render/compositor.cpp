@@ -211,10 +211,12 @@ std::string fragmentSource(const PassKey& key) {
   bool saturated = true;
   for (int i = 0; i < key.termCount; ++i) {
     const std::string k = std::to_string(i);
+    // An added term of colour 0 (a layer too dark to show) adds 0: its texture is not read.
+    if (key.op[i] == opAdd) s += "  if (u_colour[" + k + "] != vec4(0.0)) {\n";
     s += "  term = stepped(SAMPLE(u_texture" + std::to_string(key.slot[i]) + ", v_coord[" +
          std::to_string(i / 2) + "]." + (i % 2 ? "zw" : "xy") + ") * u_colour[" + k + "]);\n";
     if (key.op[i] == opAdd) {
-      s += "  sum += term;\n";
+      s += "  sum += term;\n  }\n";
       saturated = false;
       continue;
     }
@@ -541,6 +543,14 @@ bool vornComposeWithShaders() { return useShaders; }
 
 CompositorCounters vornCompositorCounters() { return counters; }
 
+GLObjectsMade vornGLObjectsMade() {
+  GLObjectsMade made{counters.programsBuilt, vornTexturesMade()};
+#if defined(VORN_GLES)
+  made.programs += static_cast<long>(fixedglCounters().shaderPrograms);
+#endif
+  return made;
+}
+
 void vornCompositorLimitUnits(int units) { unitLimit = units; }
 
 // ---- the layers ---------------------------------------------------------------------------------------------
@@ -552,17 +562,18 @@ void vornComposeLayers(const SpriteLayer* layers, int count) {
     // The longest run of layers one pass can hold; the rest are drawn one by one on top.
     Pass pass;
     clearPass(&pass);
-    // Layers too dark to show are left out: each term is a texture read for every pixel, and
-    // on a software rasterizer those reads are most of the pass's time. The few shapes a table
-    // takes while its layers fade in and out each get a program of their own.
+    // A layer too dark to show keeps its term with a colour of 0, which the shader passes over
+    // without reading its texture (each term is a texture read for every pixel, and on a
+    // software rasterizer those reads are most of the pass's time). So a table has one shape
+    // however its layers fade in and out: its program is built before the piece begins, never
+    // in the middle of it. Texel x a colour that dark rounds to 0 anyway: the sum is the same.
     for (; next < count; ++next) {
       const SpriteLayer& layer = layers[next];
       const TermOp op = layerOp(layer.flags);
       if (!op || (layer.flags & (generationBits | 0x200000))) break;
-      if (!vornLayerChangesPicture(layer)) continue;
-      if (!addTerm(&pass, op, layer.texture, layer.flags, spriteTerm(layer), false,
-                   unitsForPasses()))
-        break;
+      Term term = spriteTerm(layer);
+      if (!vornLayerChangesPicture(layer)) std::memset(term.colour, 0, sizeof term.colour);
+      if (!addTerm(&pass, op, layer.texture, layer.flags, term, false, unitsForPasses())) break;
     }
     // With nothing to draw the view stays as black as it was.
     if (pass.key.termCount > 0) {
