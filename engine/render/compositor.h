@@ -75,3 +75,12 @@ struct CompositorCounters {
   long programsBuilt;
 };
 CompositorCounters vornCompositorCounters();
+
+// The GL programs (the compositor's, and with VORN_GLES those of the fixed-function layer) and the
+// textures made since start-up. Nothing is made once the precalc and its warm-up are done: a
+// program or a texture made in the middle of the piece would stall the frame it is made in.
+struct GLObjectsMade {
+  long programs;
+  long textures;
+};
+GLObjectsMade vornGLObjectsMade();
