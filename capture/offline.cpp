@@ -36,6 +36,7 @@
 #endif
 
 #include "engine/particles/particles.h"
+#include "engine/render/compositor.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
 #include "music/songclock.h"
@@ -247,6 +248,7 @@ void openOffscreen(const OfflineRequest& request, float aspect) {
   }
   vornSetRenderTextureSize();
   vornCheckExtensions();
+  vornCompositorInit();
   vornCheckVisual();
   // The start-up's two spare textures, kept so that the loading and the GL objects match a
   // live run (they draw nothing from the generator).

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/render/compositor.h"
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
@@ -36,6 +37,8 @@ void vornSetup() {
   vornSetRenderTextureSize();
 
   vornCheckExtensions();  // may replace the display by the multisampled one
+  // How frames are composed is decided on the display that stays.
+  vornCompositorInit();
   vornCheckVisual();
   vornApplyVsyncChoice(!vornOptions.noVsync);  // on the display that stays
 

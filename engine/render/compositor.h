@@ -14,8 +14,9 @@
 #include "engine/render/renderstate.h"
 
 // Decides how frames are composed on the context now current and forgets any GL object of an
-// earlier one; shader programs are made when first used. Called whenever a context is made (the
-// start-up's capability checks do it) and again after a lost context comes back.
+// earlier one; shader programs are made when first used. Called whenever a context is made (by
+// whoever sets the frames up: the start-up, an offline session, once the capability checks
+// have chosen the display that stays) and again after a lost context comes back.
 void vornCompositorInit();
 // Whether frames are composed with the compositor's shaders.
 bool vornComposeWithShaders();
