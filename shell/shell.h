@@ -52,4 +52,3 @@ void vornFrame();
 void vornShutdown();
 // Until quitRequests is nonzero: take one event if there is one, else draw one frame.
 void vornMainLoop();
-void vornLoadingStep();
