@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/lifecycle.h"
 #include "engine/render/compositor.h"
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
