@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/gl.h"
 #include "shell/errors.h"
 #include "support/glcontext.h"
@@ -34,4 +36,24 @@ TEST(GlErrors, ProvokedErrorsAreFatalWithTheirNames) {
   EXPECT_STREQ(vornGlErrorName(GL_OUT_OF_MEMORY), "GL_OUT_OF_MEMORY");
   EXPECT_STREQ(vornGlErrorName(0x0506), "UNKNOWN GL_ERROR");
   EXPECT_STREQ(vornGlErrorName(0x9999), "UNKNOWN GL_ERROR");
+}
+
+// A fatal error closes the display through the close the display registered, after its text
+// and before the exit; a warning leaves the display open.
+TEST(FatalErrors, CloseTheDisplayThroughTheCloseItRegistered) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  vornSetMessageBoxes(false);
+  EXPECT_EXIT(
+      {
+        vornSetDisplayCloser([] { std::fputs("display closed\n", stderr); });
+        vornWarn("a warning");
+        vornFatal("the end");
+      },
+      testing::ExitedWithCode(1), "^VORN: a warning\nVORN: the end\ndisplay closed\n$");
+  EXPECT_EXIT(
+      {
+        vornSetDisplayCloser([] { std::fputs("display closed\n", stderr); });
+        vornFatalf("the end at %d", 3);
+      },
+      testing::ExitedWithCode(1), "^VORN: the end at 3\ndisplay closed\n$");
 }
