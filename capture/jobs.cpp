@@ -29,7 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "capture/files.h"
 #include "capture/offline.h"
+#include "capture/session.h"
 #include "shell/errors.h"
 
 namespace {

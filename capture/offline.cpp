@@ -1,13 +1,14 @@
-// Offline rendering. Section index (the frame arithmetic lives in offline_math.cpp):
-//   2. files                 (PNG through libpng, or stb_image_write where there is no libpng;
-//                             WAV from the decoded song)
-//   3. progress              (the clock; the bar or the log lines: shell/progress.h)
-//   4. set-up                (offscreen display, precalc, the device-less song)
-//   5. frames                (putting the generator and the clock where a full capture has them)
-//   6. modes                 (frame, capture, contact sheet, timedemo)
+// Offline rendering: the off-screen session, its frame loop and the modes that use it, as
+// capture/session.h describes. Section index (the frame arithmetic lives in offline_math.cpp;
+// the files in files.cpp, the encoder child in encoder.cpp, the contact sheet in
+// contactsheet.cpp, the timedemo in timedemo.cpp, split captures in shards.cpp and jobs.cpp):
+//   1. progress              (the clock; the bar or the log lines: shell/progress.h)
+//   2. set-up                (offscreen display, precalc, the device-less song)
+//   3. frames                (putting the generator and the clock where a full capture has them)
+//   4. modes                 (frame, capture; the request and the dispatch)
 #include "capture/offline.h"
+#include "capture/session.h"
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -18,23 +19,10 @@
 #include <string>
 #include <vector>
 
-#if defined(VORN_PNG_LIBPNG)
-#include <png.h>
-#else
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC  // ours alone: no clash with a copy inside another library
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-#endif
-
+#include "capture/contactsheet.h"
+#include "capture/encoder.h"
+#include "capture/files.h"
+#include "capture/timedemo.h"
 #include "engine/particles/particles.h"
 #include "engine/render/compositor.h"
 #include "engine/render/vecmath.h"
@@ -51,136 +39,10 @@
 #include "shell/scratch.h"
 #include "shell/shell.h"
 
-// ============================================================================================
-// 2. files
-// ============================================================================================
-
 namespace {
 
-// Closes a file written with stdio, ending with the cause when any of it did not reach the
-// disk: a full disk often shows only as the last buffer's write, when the file is closed.
-void closeWritten(std::FILE* file, const std::string& path) {
-  const bool failed = std::ferror(file) != 0;
-  int error = failed ? errno : 0;
-  const bool notClosed = std::fclose(file) != 0;
-  if (notClosed && !error) error = errno;
-  if (failed || notClosed)
-    vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(error ? error : EIO));
-}
-
-#if defined(VORN_PNG_LIBPNG)
-// libpng's errors end the write through a jump back here, with the text it gave.
-struct PngFailure {
-  char text[200];
-};
-
-[[noreturn]] void pngError(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(failure->text, sizeof failure->text, "%s", message ? message : "libpng failed");
-  png_longjmp(png, 1);
-}
-
-void pngWarning(png_structp, png_const_charp) {}
-
-// RGB rows, top row first, into an open file, at libpng's fastest compression with the sub
-// filter: about a third of the processor time of stb_image_write's, and smaller
-// (bench/segment_formats.cpp), so that writing a capture's frames costs little beside drawing
-// them.
-void encodePng(std::FILE* file, const std::string& path, const uint8_t* rgb, int width,
-               int height) {
-  PngFailure failure{};
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
-    vornFatalf("cannot write %s: out of memory", path.c_str());
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    vornFatalf("cannot write %s: %s", path.c_str(), failure.text);
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-}
-#else
-// stb_image_write writes through our own stream, so that a failure names its cause as every
-// other file error does.
-void writeToFile(void* context, void* data, int size) {
-  std::FILE* file = static_cast<std::FILE*>(context);
-  if (std::fwrite(data, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size))
-    std::fseek(file, 0, SEEK_END);  // the error flag stays set for the check below
-}
-
-// RGB rows, top row first, into an open file.
-void encodePng(std::FILE* file, const std::string& path, const uint8_t* rgb, int width,
-               int height) {
-  stbi_write_png_compression_level = 4;  // frames of a capture: speed over the last few percent
-  if (!stbi_write_png_to_func(writeToFile, file, width, height, 3, rgb, width * 3)) {
-    std::fclose(file);
-    vornFatalf("cannot write %s: out of memory", path.c_str());
-  }
-}
-#endif
-
-// RGB rows, top row first.
-void writePng(const std::string& path, const uint8_t* rgb, int width, int height) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
-  encodePng(file, path, rgb, width, height);
-  closeWritten(file, path);
-}
-
-void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// The song's samples [first, first + count) as a 16-bit stereo WAV; positions past the end wrap
-// (only a looping capture reaches them).
-void writeWav(const std::string& path, int64_t first, int64_t count) {
-  const int64_t length = vornSongFrameCount();
-  uint32_t dataBytes = static_cast<uint32_t>(count * 4);
-  std::vector<uint8_t> header;
-  header.insert(header.end(), {'R', 'I', 'F', 'F'});
-  putLe(header, 36 + dataBytes, 4);
-  header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  putLe(header, 16, 4);
-  putLe(header, 1, 2);  // PCM
-  putLe(header, 2, 2);  // stereo
-  putLe(header, offlineSampleRate, 4);
-  putLe(header, offlineSampleRate * 4, 4);
-  putLe(header, 4, 2);
-  putLe(header, 16, 2);
-  header.insert(header.end(), {'d', 'a', 't', 'a'});
-  putLe(header, dataBytes, 4);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
-  bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
-  int64_t done = 0;
-  while (ok && done < count && length > 0) {
-    int64_t at = (first + done) % length;
-    int64_t run = std::min(count - done, length - at);
-    ok = std::fwrite(vornSongPcmFrames(at, run), 4, static_cast<size_t>(run), file) ==
-         static_cast<size_t>(run);
-    done += run;
-  }
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
-}
-
 // ============================================================================================
-// 3. progress
+// 1. progress
 // ============================================================================================
 
 double wallSeconds() {
@@ -189,7 +51,7 @@ double wallSeconds() {
 }
 
 // ============================================================================================
-// 4. set-up
+// 2. set-up
 // ============================================================================================
 
 uint32_t stateAfterPrecalc = 0;
@@ -303,7 +165,7 @@ void useGrid(int fps) {
 }
 
 // ============================================================================================
-// 5. frames
+// 3. frames
 // ============================================================================================
 
 // Puts the generator where a full capture from position 0 has it before grid frame k, the spin
@@ -407,7 +269,7 @@ void frameRange(const OfflineRequest& request, int fps, int64_t* first, int64_t*
 }
 
 // ============================================================================================
-// 6. modes
+// 4. modes
 // ============================================================================================
 
 int runFrame(const OfflineRequest& request) {
@@ -419,73 +281,8 @@ int runFrame(const OfflineRequest& request) {
   std::vector<uint8_t> rgb;
   readFrame(&rgb);
   finishFrame();
-  writePng(request.out, rgb.data(), windowWidth, windowHeight);
+  offlineWritePng(request.out, rgb.data(), windowWidth, windowHeight);
   return 0;
-}
-
-// Whether a video's name is that of an MP4 (or QuickTime) file, whatever the case of its letters.
-bool endsWithMp4(const std::string& path) {
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos) return false;
-  std::string extension = path.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == "mp4" || extension == "m4v" || extension == "mov";
-}
-
-// The ffmpeg program, started with an argument vector (never through a shell), reading raw RGB
-// frames on its standard input.
-PlatformChild* startEncoder(const OfflineRequest& request, int fps, const std::string& wavPath) {
-  std::string size = std::to_string(windowWidth) + "x" + std::to_string(windowHeight);
-  std::string rate = std::to_string(fps);
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-                                   "-f", "rawvideo", "-pixel_format", "rgb24",
-                                   "-video_size", size, "-framerate", rate, "-i", "pipe:0",
-                                   "-i", wavPath, "-map", "0:v:0", "-map", "1:a:0",
-                                   "-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
-  // Players and browsers take video without colour tags as BT.709 (HD) whatever its size, and
-  // ffmpeg's own conversion is BT.601: convert with the BT.709 matrix into limited ("tv")
-  // range, in this one scaler (the format after it keeps ffmpeg from converting again), and say
-  // so in the stream. The frames carry the tags themselves (setparams): ffmpeg 7 takes the
-  // encoder's primaries and transfer from the frames and drops the options' values, so on
-  // Debian 13 the options alone left both "unknown". 4:2:0 chroma needs even sides: an odd one
-  // is padded with a black line first.
-  std::string filter =
-      "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p,"
-      "setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt709:range=tv";
-  if (windowWidth % 2 || windowHeight % 2) filter = "pad=ceil(iw/2)*2:ceil(ih/2)*2," + filter;
-  for (const char* a : {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                        "-color_range", "tv"})
-    args.push_back(a);
-  args.push_back("-vf");
-  args.push_back(filter);
-  for (const char* a : {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"}) args.push_back(a);
-  // The song is as long as the frames, and is cut to the frames made when a capture stops. But
-  // ffmpeg 7 reads each input in a thread of its own, ahead of the others: by the time the song
-  // is cut it may have read a few tenths of a second past the last frame. The output ends with
-  // the pictures, whatever it read.
-  args.push_back("-shortest");
-  // An MP4's index goes first, so that a browser plays it while it loads.
-  if (endsWithMp4(request.out)) {
-    args.push_back("-movflags");
-    args.push_back("+faststart");
-  }
-  args.push_back(request.out);
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  PlatformChild* encoder = platformStartPiped(argv.data());
-  if (!encoder) vornFatalf("cannot start ffmpeg: %s", platformError());
-  return encoder;
-}
-
-void makeDirectories(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/' || path[i] == platformPathSeparator) {
-      std::string part = path.substr(0, i);
-      if (!platformMakeFolder(part.c_str()))
-        vornFatalf("cannot create %s: %s", part.c_str(), std::strerror(errno));
-    }
-  }
 }
 
 int runCapture(const OfflineRequest& request) {
@@ -503,16 +300,16 @@ int runCapture(const OfflineRequest& request) {
   PlatformChild* encoder = nullptr;
   std::string wavPath;
   if (toFolder) {
-    makeDirectories(request.out.substr(0, request.out.size() - 1));
+    offlineMakeDirectories(request.out.substr(0, request.out.size() - 1));
     wavPath = request.out + "song.wav";
-    writeWav(wavPath, firstSample, audioSamples);
+    offlineWriteWav(wavPath, firstSample, audioSamples);
   } else {
     char name[1024];
     if (!platformTempFile(name, sizeof name))
       vornFatalf("cannot create a temporary file: %s", std::strerror(errno));
     wavPath = name;
-    writeWav(wavPath, firstSample, audioSamples);
-    encoder = startEncoder(request, fps, wavPath);
+    offlineWriteWav(wavPath, firstSample, audioSamples);
+    encoder = offlineStartEncoder(request.out, windowWidth, windowHeight, fps, wavPath);
   }
 
   char what[48] = "capture";
@@ -569,7 +366,7 @@ int runCapture(const OfflineRequest& request) {
     if (toFolder) {
       char name[32];
       std::snprintf(name, sizeof name, "frame%06lld.png", static_cast<long long>(i));
-      writePng(request.out + name, rgb.data(), windowWidth, windowHeight);
+      offlineWritePng(request.out + name, rgb.data(), windowWidth, windowHeight);
     } else if (!platformChildWrite(encoder, rgb.data(), rgb.size())) {
       int status = platformChildFinish(encoder);
       std::remove(wavPath.c_str());
@@ -587,145 +384,6 @@ int runCapture(const OfflineRequest& request) {
   }
   std::fprintf(stderr, "vorn: wrote %lld frames at %d fps to %s\n", static_cast<long long>(count),
                fps, request.out.c_str());
-  return 0;
-}
-
-// ---- contact sheet ----------------------------------------------------------------------
-// A 5 x 7 pixel font for the labels: digits and the few signs they use.
-const char* glyph(char c) {
-  switch (c) {
-    case '0': return "01110100011001110101110011000101110";
-    case '1': return "00100011000010000100001000010001110";
-    case '2': return "01110100010000100010001000100011111";
-    case '3': return "11111000100010000010000011000101110";
-    case '4': return "00010001100101010010111110001000010";
-    case '5': return "11111100001111000001000011000101110";
-    case '6': return "00110010001000011110100011000101110";
-    case '7': return "11111000010001000100010000100001000";
-    case '8': return "01110100011000101110100011000101110";
-    case '9': return "01110100011000101111000010001001100";
-    case '.': return "00000000000000000000000000110001100";
-    case ':': return "00000011000110000000011000110000000";
-    case 'p': return "00000000001111010001111101000010000";
-    case 's': return "00000000000111110000011100000111110";
-    default: return "00000000000000000000000000000000000";
-  }
-}
-
-void drawText(std::vector<uint8_t>* sheet, int sheetWidth, int x, int y, const char* text,
-              int scale) {
-  for (; *text; ++text, x += 6 * scale) {
-    const char* g = glyph(*text);
-    for (int row = 0; row < 7; ++row)
-      for (int col = 0; col < 5; ++col)
-        if (g[row * 5 + col] == '1')
-          for (int dy = 0; dy < scale; ++dy)
-            for (int dx = 0; dx < scale; ++dx) {
-              size_t at = (static_cast<size_t>(y + row * scale + dy) * sheetWidth + x +
-                           col * scale + dx) * 3;
-              (*sheet)[at] = (*sheet)[at + 1] = (*sheet)[at + 2] = 230;
-            }
-  }
-}
-
-int runContactSheet(const OfflineRequest& request) {
-  if (request.out.empty()) vornUsageError("--contact-sheet needs a FILE.png");
-  const int columns = 6, rows = 8, cells = columns * rows;
-  const int fps = 60;
-  useGrid(fps);
-  int64_t first = 0, count = 0;
-  frameRange(request, fps, &first, &count);
-  if (count == 0) vornUsageError("--contact-sheet: the range holds no frame");
-  const int w = windowWidth, h = windowHeight;
-  const int scale = h >= 360 ? 2 : 1;
-  const int label = 7 * scale + 6, gap = 4;
-  const int sheetWidth = columns * (w + gap) + gap, sheetHeight = rows * (h + label + gap) + gap;
-  std::vector<uint8_t> sheet(static_cast<size_t>(sheetWidth) * sheetHeight * 3, 24);
-  VornProgress progress;
-  vornProgressStart(&progress, "contact sheet", cells);
-  std::vector<uint8_t> rgb;
-  for (int i = 0; i < cells; ++i) {
-    stopIfInterrupted();
-    // Cell i shows the middle of the i-th of 48 equal spans of the range.
-    int64_t k = first + (2 * i + 1) * count / (2 * cells);
-    renderGridFrame(k);
-    readFrame(&rgb);
-    finishFrame();
-    int x0 = gap + (i % columns) * (w + gap), y0 = gap + (i / columns) * (h + label + gap);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(&sheet[(static_cast<size_t>(y0 + y) * sheetWidth + x0) * 3], &rgb[y * w * 3],
-                  static_cast<size_t>(w) * 3);
-    // Label: song time in patterns and in minutes:seconds.
-    double seconds = static_cast<double>(offlineFrameSample(k, fps)) / offlineSampleRate;
-    char text[48];
-    std::snprintf(text, sizeof text, "%.3fp %d:%04.1f", seconds * 130.0 / 960.0,
-                  static_cast<int>(seconds) / 60, std::fmod(seconds, 60.0));
-    drawText(&sheet, sheetWidth, x0 + 2, y0 + h + 3, text, scale);
-    vornProgressShow(&progress, i + 1);
-  }
-  writePng(request.out, sheet.data(), sheetWidth, sheetHeight);
-  std::fprintf(stderr, "vorn: wrote %s (%d frames)\n", request.out.c_str(), cells);
-  return 0;
-}
-
-// The timedemo's split of a frame's time: the scene pass (tunnel and its copy), the layers
-// and the glow; the rest (title, grain, swap, bookkeeping) is what remains of the run's time.
-// At the boundaries of these three the GL is waited for, so that the time lands in the part
-// whose work was queued (as often as the split always did).
-struct TimedemoSplit {
-  double scene, layers;
-  double lastMark;
-  ProductionPart lastPart;
-};
-TimedemoSplit timedemoSplit;
-
-void timedemoMark(ProductionPart part) {
-  // Only at the split's own boundaries: waiting for the GL stalls the work it would overlap.
-  if (part != partShell && part != partLayers && part != partOverlays && part != partCount) return;
-  if (part != partShell) glFinish();  // the frame before ended with one
-  const double now = wallSeconds();
-  if (part != partShell) {
-    const double spent = now - timedemoSplit.lastMark;
-    if (timedemoSplit.lastPart <= partSceneCopy)
-      timedemoSplit.scene += spent;
-    else if (timedemoSplit.lastPart <= partGlow)
-      timedemoSplit.layers += spent;
-  }
-  timedemoSplit.lastMark = now;
-  timedemoSplit.lastPart = part;
-}
-
-int runTimedemo(const OfflineRequest& request) {
-  const int fps = request.fps > 0 ? request.fps : 10;
-  useGrid(fps);
-  int64_t first = 0, count = 0;
-  frameRange(request, fps, &first, &count);
-  timedemoSplit = TimedemoSplit{};
-  const TimedemoSplit& timings = timedemoSplit;
-  productionPartMark = timedemoMark;
-  VornProgress progress;
-  vornProgressStart(&progress, "timedemo", count);
-  glFinish();
-  double started = wallSeconds();
-  for (int64_t i = 0; i < count; ++i) {
-    stopIfInterrupted();
-    renderGridFrame(first + i);
-    finishFrame();
-    vornProgressShow(&progress, i + 1);
-  }
-  glFinish();
-  double seconds = wallSeconds() - started;
-  productionPartMark = nullptr;
-  std::printf("%lld frames, %.2f seconds: %.2f fps\n", static_cast<long long>(count), seconds,
-              seconds > 0 ? count / seconds : 0.0);
-  double n = count > 0 ? static_cast<double>(count) : 1.0;
-  double rest = seconds - timings.scene - timings.layers;  // title, grain, swap, bookkeeping
-  std::printf("per frame: scene %.2f ms (%.0f%%), layers+glow %.2f ms (%.0f%%), rest %.2f ms (%.0f%%)\n",
-              1000 * timings.scene / n, seconds > 0 ? 100 * timings.scene / seconds : 0.0,
-              1000 * timings.layers / n, seconds > 0 ? 100 * timings.layers / seconds : 0.0,
-              1000 * rest / n, seconds > 0 ? 100 * rest / seconds : 0.0);
-  std::printf("precalc: %.2f seconds\n", precalcSeconds);
-  std::fflush(stdout);
   return 0;
 }
 
@@ -815,8 +473,8 @@ int vornOfflineMain(const OfflineRequest& given) {
   switch (request.mode) {
     case offlineFrame: status = runFrame(request); break;
     case offlineCapture: status = runCapture(request); break;
-    case offlineContactSheet: status = runContactSheet(request); break;
-    case offlineTimedemo: status = runTimedemo(request); break;
+    case offlineContactSheet: status = offlineRunContactSheet(request); break;
+    case offlineTimedemo: status = offlineRunTimedemo(request); break;
     case offlineJoin:
     case offlineNone: break;
   }
@@ -860,12 +518,15 @@ void offlineFrameRange(const OfflineRequest& request, int fps, int64_t* first, i
   frameRange(request, fps, first, count);
 }
 
-void offlineWritePng(const std::string& path, const uint8_t* rgb, int width, int height) {
-  writePng(path, rgb, width, height);
-}
-
 void offlineCatchInterrupts() { catchInterrupts(); }
 int offlineInterruptSignal() { return signalReceived(); }
 bool offlineInterrupted() { return interrupted(); }
 void offlineEndInterrupted(const char* what) { endInterrupted("%s", what); }
-void offlineMakeDirectories(const std::string& path) { makeDirectories(path); }
+
+void offlineUseGrid(int fps) { useGrid(fps); }
+void offlineRenderGridFrame(int64_t k) { renderGridFrame(k); }
+void offlineReadFrame(std::vector<uint8_t>* rgb) { readFrame(rgb); }
+void offlineFinishFrame() { finishFrame(); }
+void offlineStopIfInterrupted() { stopIfInterrupted(); }
+double offlineWallSeconds() { return wallSeconds(); }
+double offlinePrecalcSeconds() { return precalcSeconds; }

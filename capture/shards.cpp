@@ -35,7 +35,9 @@
 #include <vector>
 
 #include "platform/gl.h"
+#include "capture/files.h"
 #include "capture/offline.h"
+#include "capture/session.h"
 #include "shell/errors.h"
 #include "shell/options.h"
 #include "shell/progress.h"
