@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/capture.h"
 #include "capture/files.h"
 #include "capture/offline.h"
 #include "capture/session.h"

@@ -1,5 +1,5 @@
 // The off-screen session and its frame loop, shared by the offline modes of capture/ (the
-// frame and the capture in offline.cpp, the contact sheet, the timedemo, the split captures).
+// frame in offline.cpp, the capture, the contact sheet, the timedemo, the split captures).
 //
 // A session opens the offscreen display, runs the precalc and opens the song without a device;
 // a frame is then put where a full capture from position 0 has it (the generator, the spin
@@ -30,19 +30,9 @@ void offlineStopIfInterrupted();
 double offlineWallSeconds();
 double offlinePrecalcSeconds();
 
-// ---- the capture's seams for split captures (capture/shards.cpp, capture/jobs.cpp) ---------
-// A capture renders its frames unless a source gives them: frame i of the range (0-based) as
-// RGB, top row first, at the window's size, asked for in order. A source that cannot give frame
-// i says whether the run was stopped (the capture then ends as an interrupted one, with the
-// frames before i) or failed (why: a text naming the cause).
-enum OfflineSourceResult { offlineSourceFrame, offlineSourceStopped, offlineSourceFailed };
-extern OfflineSourceResult (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb,
-                                                   std::string* why);
-// Whether the source itself answers interruptions (it gives the frames it already holds, then
-// offlineSourceStopped); otherwise the capture stops between two frames as when it renders.
-extern bool offlineCaptureSourceStops;
-// Offscreen display, interrupts and production (the precalc run) for rendering a capture's
-// frames in a process of their own: a worker of --jobs.
+// ---- sessions ----------------------------------------------------------------------------------
+// Offscreen display, interrupts and production (the precalc run): the session of every mode
+// that renders, a worker of --jobs's included.
 void offlineCaptureSessionOpen(const OfflineRequest& request, float aspect);
 // Stops the song and closes the display of a session.
 void offlineSessionClose();
@@ -50,9 +40,14 @@ void offlineSessionClose();
 // long; -1: to the end): no display, no precalc, nothing rendered.
 void offlineJoinSessionOpen(int width, int height, float aspect, bool loop, int64_t startSample,
                             int64_t durationSamples);
-int offlineRunCapture(const OfflineRequest& request);
+// The frame range [first, first + count) of the grid of fps frames per second that --start and
+// --duration cover (a start past the end is a usage error).
 void offlineFrameRange(const OfflineRequest& request, int fps, int64_t* first, int64_t* count);
+// Total samples a run may cover: the song, or twice the song when looping.
+int64_t offlineRunLength(const OfflineRequest& request);
 void offlineCatchInterrupts();
 int offlineInterruptSignal();  // 0, or the signal that asked the run to stop
 bool offlineInterrupted();     // the signal, or a quit event of the display
+// Ends an interrupted run through the normal closing of the display, saying what was left;
+// the status is 128 + the signal.
 [[noreturn]] void offlineEndInterrupted(const char* what);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/gl.h"
+#include "capture/capture.h"
 #include "capture/files.h"
 #include "capture/offline.h"
 #include "capture/session.h"
