@@ -2,7 +2,6 @@
 #include "capture/capture.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,21 +18,6 @@
 OfflineSourceResult (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb,
                                            std::string* why) = nullptr;
 bool offlineCaptureSourceStops = false;
-
-namespace {
-
-// Ends an interrupted capture through the session, saying what was left.
-[[noreturn]] void endInterrupted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void endInterrupted(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  offlineEndInterrupted(text);
-}
-
-}  // namespace
 
 int offlineRunCapture(const OfflineRequest& request) {
   const int fps = request.fps > 0 ? request.fps : 60;
@@ -69,8 +53,8 @@ int offlineRunCapture(const OfflineRequest& request) {
   // capture, and the line says what.
   auto stopAt = [&](int64_t i) {
     if (toFolder)
-      endInterrupted("%lld of %lld frames written to %s", static_cast<long long>(i),
-                     static_cast<long long>(count), request.out.c_str());
+      offlineEndInterruptedf("%lld of %lld frames written to %s", static_cast<long long>(i),
+                             static_cast<long long>(count), request.out.c_str());
     // What ffmpeg has is finished as a shorter video; if it cannot be, no broken file stays.
     // The song is cut where the frames end (ffmpeg reads it as it goes), so that the sound
     // does not run on past the last picture.
@@ -81,10 +65,10 @@ int offlineRunCapture(const OfflineRequest& request) {
     int status = platformChildFinish(encoder);
     std::remove(wavPath.c_str());
     if (i > 0 && status == 0)
-      endInterrupted("%s holds the first %lld of %lld frames", request.out.c_str(),
-                     static_cast<long long>(i), static_cast<long long>(count));
+      offlineEndInterruptedf("%s holds the first %lld of %lld frames", request.out.c_str(),
+                             static_cast<long long>(i), static_cast<long long>(count));
     std::remove(request.out.c_str());
-    endInterrupted("%s removed", request.out.c_str());
+    offlineEndInterruptedf("%s removed", request.out.c_str());
   };
   // Ends the capture at frame i when its source failed: a folder keeps the frames written (they
   // are whole), a video that lacks its end is removed.

@@ -23,7 +23,8 @@ namespace {
 int runFrame(const OfflineRequest& request) {
   const int64_t sample = request.frameSample;
   if (request.out.empty()) vornUsageError("--frame needs --out FILE.png");
-  if (sample >= offlineRunLength(request)) vornUsageError("--frame lies beyond the end of the song");
+  if (sample >= offlineRunLength(request))
+    vornUsageError("--frame lies beyond the end of the song");
   offlineUseGrid(60);
   offlineRenderGridFrame(offlineNearestFrame(sample, 60));
   std::vector<uint8_t> rgb;

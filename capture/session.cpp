@@ -226,23 +226,9 @@ bool interrupted() {
   return signalReceived() != 0;
 }
 
-// Ends an interrupted run through the normal closing of the display, saying what was left.
-[[noreturn]] void endInterrupted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void endInterrupted(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  std::fprintf(stderr, "\nVORN: interrupted: %s\n", text);
-  vornMusicStop();
-  platformCloseWindow();
-  std::exit(128 + interruptSignal);
-}
-
 // For the modes whose output is written only at the end: nothing has been written yet.
 void stopIfInterrupted() {
-  if (interrupted()) endInterrupted("nothing written");
+  if (interrupted()) offlineEndInterruptedf("nothing written");
 }
 
 // The frame range [first, first + count) of the grid covered by --start / --duration.
@@ -304,7 +290,19 @@ void offlineFrameRange(const OfflineRequest& request, int fps, int64_t* first, i
 void offlineCatchInterrupts() { catchInterrupts(); }
 int offlineInterruptSignal() { return signalReceived(); }
 bool offlineInterrupted() { return interrupted(); }
-void offlineEndInterrupted(const char* what) { endInterrupted("%s", what); }
+void offlineEndInterrupted(const char* what) { offlineEndInterruptedf("%s", what); }
+
+void offlineEndInterruptedf(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "\nVORN: interrupted: %s\n", text);
+  vornMusicStop();
+  platformCloseWindow();
+  std::exit(128 + interruptSignal);
+}
 
 void offlineUseGrid(int fps) { useGrid(fps); }
 void offlineRenderGridFrame(int64_t k) { renderGridFrame(k); }

@@ -51,3 +51,6 @@ bool offlineInterrupted();     // the signal, or a quit event of the display
 // Ends an interrupted run through the normal closing of the display, saying what was left;
 // the status is 128 + the signal.
 [[noreturn]] void offlineEndInterrupted(const char* what);
+// The same with the text made from a printf format.
+[[noreturn]] void offlineEndInterruptedf(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));

@@ -162,5 +162,6 @@ void fixedglPopClientAttrib() {
   const SavedClient entry = clientStack.back();
   clientStack.pop_back();
   restoreGroups(clientGroups, entry.mask, entry.saved, &client);
-  if (entry.mask & GL_CLIENT_PIXEL_STORE_BIT) glPixelStorei(GL_PACK_ALIGNMENT, client.packAlignment);
+  if (entry.mask & GL_CLIENT_PIXEL_STORE_BIT)
+    glPixelStorei(GL_PACK_ALIGNMENT, client.packAlignment);
 }
