@@ -1,4 +1,4 @@
-// The capture: see capture/capture.h.
+// The capture: the frames of a range into PNGs and a WAV, or through the encoder into a video.
 #include "capture/capture.h"
 
 #include <cerrno>
