@@ -1,5 +1,14 @@
-// The layer's state: start-up, failures, capabilities, the per-fragment and raster state, the
-// matrix stacks with the GLU helpers and the queries (the attribute stacks: attributes.cpp).
+// The layer's state. Section index (the attribute stacks are in attributes.cpp):
+//   matrix stacks                 the three stacks, the defaults, unit numbers
+//   failures                      the fatal texts for calls outside the surface
+//   matrices                      the arithmetic (column-major)
+//   start-up                      fixedglInit, fixedglShutdown
+//   capabilities and hints        glEnable, glDisable, glHint, glFinish, glFlush, glGetError
+//   per-fragment and raster state materials, fog, alpha, blend, depth, masks, cull, stencil,
+//                                 clears, scissor, viewport
+//   matrices (the calls)          glMatrixMode ... glOrtho and the GLU helpers
+//   texture units                 active units, environments and combiners, texgen, pixel store
+//   queries                       glGetString, glGetIntegerv, glGetFloatv
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -495,7 +504,7 @@ void fixedglViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   state.viewport[3] = height;
 }
 
-// ---- matrices ---------------------------------------------------------------------------------------------
+// ---- matrices (the calls) ---------------------------------------------------------------------------------
 void fixedglMatrixMode(GLenum mode) {
   requireOutsideList("glMatrixMode");
   if (mode != GL_MODELVIEW && mode != GL_PROJECTION && mode != GL_TEXTURE)
