@@ -164,7 +164,7 @@ wait
 "$vorn" --data "$data" --join "$work/big/" "$work/big0" "$work/big1" 2>/dev/null
 ffmpeg -v error -i "$work/big/frame%06d.png" -f rawvideo -pix_fmt rgb24 "$work/big.rgb"
 n=$(ls "$work/big" | grep -c '^frame')
-encode() {  # the capture's encoder and its arguments (capture/offline.cpp), the frames on a pipe
+encode() {  # the capture's encoder and its arguments (capture/encoder.cpp), the frames on a pipe
   ffmpeg -hide_banner -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size 1920x1080 \
     -framerate "$fps" -i pipe:0 -i "$work/big/song.wav" -map 0:v:0 -map 1:a:0 -c:v libx264 \
     -preset veryfast -crf 16 -pix_fmt yuv420p -c:a aac -b:a 192k "$work/encoded.mp4" <"$work/big.rgb"

@@ -29,7 +29,10 @@
 #include <thread>
 #include <vector>
 
+#include "capture/capture.h"
+#include "capture/files.h"
 #include "capture/offline.h"
+#include "capture/session.h"
 #include "shell/errors.h"
 
 namespace {

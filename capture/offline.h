@@ -68,35 +68,6 @@ const char* offlineAspectName(float aspect, int width, int height);
 // table once the first particle frame j has been drawn (j < 0: no particle frame).
 uint64_t offlineDrawsBeforeFrame(int64_t k, int64_t j);
 
-// ---- the capture's seams for split captures (capture/shards.cpp, capture/jobs.cpp) ---------
-// A capture renders its frames unless a source gives them: frame i of the range (0-based) as
-// RGB, top row first, at the window's size, asked for in order. A source that cannot give frame
-// i says whether the run was stopped (the capture then ends as an interrupted one, with the
-// frames before i) or failed (why: a text naming the cause).
-enum OfflineSourceResult { offlineSourceFrame, offlineSourceStopped, offlineSourceFailed };
-extern OfflineSourceResult (*offlineCaptureSource)(int64_t i, std::vector<uint8_t>* rgb,
-                                                   std::string* why);
-// Whether the source itself answers interruptions (it gives the frames it already holds, then
-// offlineSourceStopped); otherwise the capture stops between two frames as when it renders.
-extern bool offlineCaptureSourceStops;
-// Offscreen display, interrupts and production (the precalc run) for rendering a capture's
-// frames in a process of their own: a worker of --jobs.
-void offlineCaptureSessionOpen(const OfflineRequest& request, float aspect);
-// Stops the song and closes the display of a session.
-void offlineSessionClose();
-// The song and the window's size for a join of the capture from startSample (durationSamples
-// long; -1: to the end): no display, no precalc, nothing rendered.
-void offlineJoinSessionOpen(int width, int height, float aspect, bool loop, int64_t startSample,
-                            int64_t durationSamples);
-int offlineRunCapture(const OfflineRequest& request);
-void offlineFrameRange(const OfflineRequest& request, int fps, int64_t* first, int64_t* count);
-void offlineWritePng(const std::string& path, const uint8_t* rgb, int width, int height);
-void offlineCatchInterrupts();
-int offlineInterruptSignal();  // 0, or the signal that asked the run to stop
-bool offlineInterrupted();     // the signal, or a quit event of the display
-[[noreturn]] void offlineEndInterrupted(const char* what);
-void offlineMakeDirectories(const std::string& path);
-
 // In capture/shards.cpp: one shard of a capture into a segment (--capture SEG --shard I/N) and
 // the join (--join).
 int offlineRunShard(const OfflineRequest& request);

@@ -35,7 +35,10 @@
 #include <vector>
 
 #include "platform/gl.h"
+#include "capture/capture.h"
+#include "capture/files.h"
 #include "capture/offline.h"
+#include "capture/session.h"
 #include "shell/errors.h"
 #include "shell/options.h"
 #include "shell/progress.h"

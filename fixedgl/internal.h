@@ -46,6 +46,10 @@ const char* enumName(unsigned value);
 void requireOutsideList(const char* call);
 void requireOutsideBegin(const char* call);
 
+// ---- attribute stacks (attributes.cpp) ------------------------------------------------------------
+// Empties both stacks: the state they held is gone with the defaults.
+void clearAttributeStacks();
+
 // ---- matrices (column-major, as GL stores them) ---------------------------------------------------
 struct Matrix {
   float m[16];

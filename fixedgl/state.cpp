@@ -1,5 +1,14 @@
-// The layer's state: start-up, failures, capabilities, the per-fragment and raster state, the
-// matrix stacks with the GLU helpers, the attribute stacks and the queries.
+// The layer's state. Section index (the attribute stacks are in attributes.cpp):
+//   matrix stacks                 the three stacks, the defaults, unit numbers
+//   failures                      the fatal texts for calls outside the surface
+//   matrices                      the arithmetic (column-major)
+//   start-up                      fixedglInit, fixedglShutdown
+//   capabilities and hints        glEnable, glDisable, glHint, glFinish, glFlush, glGetError
+//   per-fragment and raster state materials, fog, alpha, blend, depth, masks, cull, stencil,
+//                                 clears, scissor, viewport
+//   matrices (the calls)          glMatrixMode ... glOrtho and the GLU helpers
+//   texture units                 active units, environments and combiners, texgen, pixel store
+//   queries                       glGetString, glGetIntegerv, glGetFloatv
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,21 +62,6 @@ void multiplyCurrent(const Matrix& factor) {
   Matrix& top = currentStack().back();
   top = multiply(top, factor);
 }
-
-// ---- attribute stacks ----------------------------------------------------------------------------
-struct SavedAttributes {
-  GLbitfield mask;
-  ServerState saved;
-  GLuint boundTexture[bindingUnitCount];
-  GLint textureParameters[bindingUnitCount][4];
-};
-std::vector<SavedAttributes> attributeStack;
-struct SavedClient {
-  GLbitfield mask;
-  ClientState saved;
-};
-std::vector<SavedClient> clientStack;
-constexpr size_t attributeStackDepth = 16;
 
 void defaultState() {
   ServerState s{};
@@ -130,8 +124,7 @@ void defaultState() {
   modelviewStack.assign(1, identityMatrix());
   projectionStack.assign(1, identityMatrix());
   for (auto& stack : textureStacks) stack.assign(1, identityMatrix());
-  attributeStack.clear();
-  clientStack.clear();
+  clearAttributeStacks();
 }
 
 int unitIndex(const char* call, GLenum unit, int units) {
@@ -511,7 +504,7 @@ void fixedglViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   state.viewport[3] = height;
 }
 
-// ---- matrices ---------------------------------------------------------------------------------------------
+// ---- matrices (the calls) ---------------------------------------------------------------------------------
 void fixedglMatrixMode(GLenum mode) {
   requireOutsideList("glMatrixMode");
   if (mode != GL_MODELVIEW && mode != GL_PROJECTION && mode != GL_TEXTURE)
@@ -745,148 +738,6 @@ void fixedglTexGenfv(GLenum coord, GLenum name, const GLfloat* values) {
     copy4(unit.objectPlaneT, values);
   else
     unsupported("glTexGenfv", "coordinate", coord);
-}
-
-// ---- attribute stacks ------------------------------------------------------------------------------------------
-void fixedglPushAttrib(GLbitfield mask) {
-  requireOutsideList("glPushAttrib");
-  requireOutsideBegin("glPushAttrib");
-  if (attributeStack.size() >= attributeStackDepth)
-    vornFatal("GLES 2 layer: glPushAttrib: the attribute stack is full");
-  SavedAttributes entry;
-  entry.mask = mask;
-  entry.saved = state;
-  for (int u = 0; u < bindableUnits; ++u) {
-    entry.boundTexture[u] = state.units[u].binding;
-    textureSaveParameters(state.units[u].binding, entry.textureParameters[u]);
-  }
-  attributeStack.push_back(entry);
-}
-
-void fixedglPopAttrib() {
-  requireOutsideList("glPopAttrib");
-  requireOutsideBegin("glPopAttrib");
-  if (attributeStack.empty()) vornFatal("GLES 2 layer: glPopAttrib: the attribute stack is empty");
-  const SavedAttributes entry = attributeStack.back();
-  attributeStack.pop_back();
-  const ServerState& s = entry.saved;
-  const GLbitfield m = entry.mask;
-  if (m & GL_CURRENT_BIT) {
-    std::memcpy(state.color, s.color, sizeof s.color);
-    std::memcpy(state.normal, s.normal, sizeof s.normal);
-    std::memcpy(state.texCoord, s.texCoord, sizeof s.texCoord);
-  }
-  if (m & GL_ENABLE_BIT) {
-    state.blend = s.blend;
-    state.alphaTest = s.alphaTest;
-    state.cullFace = s.cullFace;
-    state.depthTest = s.depthTest;
-    state.stencilTest = s.stencilTest;
-    state.fog = s.fog;
-    state.normalize = s.normalize;
-    state.dither = s.dither;
-    state.scissorTest = s.scissorTest;
-    state.polygonSmooth = s.polygonSmooth;
-    state.multisample = s.multisample;
-    for (int u = 0; u < bindableUnits; ++u) {
-      state.units[u].texture2D = s.units[u].texture2D;
-      state.units[u].generateS = s.units[u].generateS;
-      state.units[u].generateT = s.units[u].generateT;
-    }
-  }
-  if (m & GL_POLYGON_BIT) {
-    state.cullFace = s.cullFace;
-    state.cullMode = s.cullMode;
-    state.frontFace = s.frontFace;
-    state.polygonSmooth = s.polygonSmooth;
-  }
-  if (m & GL_COLOR_BUFFER_BIT) {
-    state.alphaTest = s.alphaTest;
-    state.alphaFunction = s.alphaFunction;
-    state.alphaReference = s.alphaReference;
-    state.blend = s.blend;
-    state.blendSource = s.blendSource;
-    state.blendDestination = s.blendDestination;
-    state.dither = s.dither;
-    std::memcpy(state.colorMask, s.colorMask, sizeof s.colorMask);
-    std::memcpy(state.clearColor, s.clearColor, sizeof s.clearColor);
-  }
-  if (m & GL_DEPTH_BUFFER_BIT) {
-    state.depthTest = s.depthTest;
-    state.depthFunction = s.depthFunction;
-    state.depthMask = s.depthMask;
-    state.clearDepth = s.clearDepth;
-  }
-  if (m & GL_STENCIL_BUFFER_BIT) {
-    state.stencilTest = s.stencilTest;
-    state.stencilFunction = s.stencilFunction;
-    state.stencilReference = s.stencilReference;
-    state.stencilValueMask = s.stencilValueMask;
-    state.stencilFail = s.stencilFail;
-    state.stencilDepthFail = s.stencilDepthFail;
-    state.stencilDepthPass = s.stencilDepthPass;
-  }
-  if (m & GL_VIEWPORT_BIT) std::memcpy(state.viewport, s.viewport, sizeof s.viewport);
-  if (m & GL_LIGHTING_BIT) {
-    state.shadeModel = s.shadeModel;
-    std::memcpy(state.materialAmbient, s.materialAmbient, sizeof s.materialAmbient);
-    std::memcpy(state.materialDiffuse, s.materialDiffuse, sizeof s.materialDiffuse);
-    std::memcpy(state.materialSpecular, s.materialSpecular, sizeof s.materialSpecular);
-    std::memcpy(state.materialEmission, s.materialEmission, sizeof s.materialEmission);
-    state.materialShininess = s.materialShininess;
-  }
-  if (m & GL_FOG_BIT) {
-    state.fog = s.fog;
-    state.fogMode = s.fogMode;
-    std::memcpy(state.fogColor, s.fogColor, sizeof s.fogColor);
-    state.fogStart = s.fogStart;
-    state.fogEnd = s.fogEnd;
-    state.fogDensity = s.fogDensity;
-  }
-  if (m & GL_HINT_BIT) {
-    state.perspectiveHint = s.perspectiveHint;
-    state.fogHint = s.fogHint;
-  }
-  if (m & GL_TRANSFORM_BIT) {
-    state.matrixMode = s.matrixMode;
-    state.normalize = s.normalize;
-  }
-  if (m & GL_TEXTURE_BIT) {
-    state.activeUnit = s.activeUnit;
-    for (int u = 0; u < bindableUnits; ++u) state.units[u] = s.units[u];
-    // The texture bit also holds the parameters of the textures that were bound.
-    for (int u = 0; u < bindableUnits; ++u)
-      textureRestoreParameters(entry.boundTexture[u], entry.textureParameters[u]);
-    rebindTextures();
-  }
-}
-
-void fixedglPushClientAttrib(GLbitfield mask) {
-  requireOutsideBegin("glPushClientAttrib");
-  if (clientStack.size() >= attributeStackDepth)
-    vornFatal("GLES 2 layer: glPushClientAttrib: the client attribute stack is full");
-  clientStack.push_back(SavedClient{mask, client});
-}
-
-void fixedglPopClientAttrib() {
-  requireOutsideBegin("glPopClientAttrib");
-  if (clientStack.empty())
-    vornFatal("GLES 2 layer: glPopClientAttrib: the client attribute stack is empty");
-  const SavedClient entry = clientStack.back();
-  clientStack.pop_back();
-  if (entry.mask & GL_CLIENT_VERTEX_ARRAY_BIT) {
-    client.vertex = entry.saved.vertex;
-    client.normal = entry.saved.normal;
-    client.color = entry.saved.color;
-    std::memcpy(client.texCoord, entry.saved.texCoord, sizeof client.texCoord);
-    client.clientActiveUnit = entry.saved.clientActiveUnit;
-  }
-  if (entry.mask & GL_CLIENT_PIXEL_STORE_BIT) {
-    client.packAlignment = entry.saved.packAlignment;
-    client.unpackAlignment = entry.saved.unpackAlignment;
-    client.unpackRowLength = entry.saved.unpackRowLength;
-    glPixelStorei(GL_PACK_ALIGNMENT, client.packAlignment);
-  }
 }
 
 void fixedglPixelStorei(GLenum name, GLint value) {

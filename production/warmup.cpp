@@ -6,6 +6,7 @@
 // fading never asks for a new program. The shapes are found on the song's beats, half a beat
 // in, where the kick is low and the corona tubes show (they are left out on strong beats).
 #include "engine/particles/particles.h"
+#include "engine/render/loadingbar.h"
 #include "engine/render/vecmath.h"
 #include "music/songclock.h"
 #include "platform/gl.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/render/compositor.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/display.h"
@@ -72,9 +71,6 @@ void vornCheckExtensions() {
     if (fsaaEnabled == 1 && !vornOpenFsaaDisplay(fullscreen, 16, "VORN (FSAA)", 0, 0))
       vornFatal("Multisample init failed!");
   }
-  // How frames are composed is decided on the display that stays: the one just made, if any.
-  vornCompositorInit();
-  if (const char* note = vornCompositorPathNote()) std::fprintf(stderr, "vorn: %s\n", note);
 }
 
 unsigned vornWrapModeForVersion(const char* version) {

@@ -9,6 +9,7 @@
 
 #include "platform/dialog_window.h"
 #include "platform/platform.h"
+#include "shell/modes.h"
 
 struct DialogEntry {
   char text[256];  // entry texts are cut at 255 characters, never written past
@@ -36,15 +37,6 @@ struct DialogResult {
 
 enum DialogOutcome { dialogGoesOn, dialogEndsRun, dialogEndsExit };
 
-// The modes the dialog lists and full screen accepts: at least 640 wide, 32 bits per pixel, of
-// any height (single-mode displays of 1920x1080 or 2560x1440 are common: virtual machines,
-// remote desktops, many flat screens).
-bool vornModeListed(const PlatformMode& mode);
-// The mode to start with, as a position in modes[] (-1 when none is listed): the last listed
-// 640x480 mode in enumeration order; where the display has none, the listed mode that is the
-// desktop's current one (its size, and its refresh rate where a listed mode of that size has
-// it; desktop may be null when unknown); failing that, the first listed mode.
-int vornStartingMode(const PlatformMode* modes, int modeCount, const PlatformMode* desktop);
 
 // The aspect entry (its item data: 0 "4:3", 1 "16:10", 2 "16:9") nearest the shape of width x
 // height.
@@ -64,9 +56,9 @@ const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int mo
 // The display has no 4-sample format: FSAA starts unticked and the note says why. Ticking it
 // anyway is the viewer's own wish, which the display then refuses with its fatal error.
 void vornDialogWithoutMultisample(DialogState* state);
-// The note's text, and the line on stderr when the command line's default meets such a display.
+// The note's text (the line on stderr when the command line's default meets such a display:
+// vornNoMultisampleLine).
 extern const char* const vornNoMultisampleNote;
-extern const char* const vornNoMultisampleLine;
 // What "Run" hands on. Returns null, or the text of the fatal error to report.
 const char* vornDialogResult(const DialogState& state, DialogResult* result);
 // A key or a click applied to the state. A change of mode or of "Fullscr" that leaves a

@@ -71,6 +71,7 @@ static bool showsSquarePixels(int fullscreenChoice, const PlatformMode& mode) {
 }
 
 bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y) {
+  vornSetDisplayCloser(vornCloseDisplay);  // a fatal error from here on closes it as we do
   PlatformMode mode;
   if (!readChosenMode(fullscreenChoice, &mode)) return false;
   squarePixels = showsSquarePixels(fullscreenChoice, mode);
@@ -84,6 +85,7 @@ bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int
 }
 
 bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y) {
+  vornSetDisplayCloser(vornCloseDisplay);
   // The first display goes first. Its destruction is no request to quit.
   windowReplacing = 1;
   platformCloseWindow();

@@ -6,15 +6,26 @@
 
 #include "platform/gl.h"
 #include "platform/platform.h"
-#include "shell/display.h"
 
 static char fatalBuffer[8000];
 static char warnBuffer[8000];
 static bool boxesEnabled = true;
 static bool inFatal = false;
 static VornFatalHook fatalHook = nullptr;
+static VornDisplayCloser displayCloser = nullptr;
 
 void vornSetFatalHook(VornFatalHook hook) { fatalHook = hook; }
+
+void vornSetDisplayCloser(VornDisplayCloser closer) { displayCloser = closer; }
+
+static void closeDisplay() {
+  if (displayCloser) {
+    displayCloser();
+    return;
+  }
+  platformCloseWindow();
+  platformShowCursor(true);
+}
 
 void vornSetMessageBoxes(bool enabled) { boxesEnabled = enabled; }
 
@@ -33,7 +44,7 @@ void vornFatal(const char* text) {
     inFatal = true;
     std::fprintf(stderr, "vorn: the display was lost (%s); ending the run\n", text);
     platformAudioHalt();
-    vornCloseDisplay();
+    closeDisplay();
     std::exit(0);
   }
   if (inFatal) {  // a fatal error while closing down after another one: just leave
@@ -44,7 +55,7 @@ void vornFatal(const char* text) {
   report(true, text);
   // Stop the audio thread first: it must never read the song buffer while the process unwinds.
   platformAudioHalt();
-  vornCloseDisplay();
+  closeDisplay();
   std::exit(1);
 }
 

@@ -19,6 +19,12 @@ const char* vornGlErrorName(unsigned code);
 // Non-interactive runs (offline rendering, tests) report on stderr only and never block on a box.
 void vornSetMessageBoxes(bool enabled);
 
+// What a fatal error closes the display with (restoring the desktop's mode): the display
+// registers its own close when it opens one. Until then (an offline session, a test's context)
+// the platform's window is closed and the cursor shown.
+typedef void (*VornDisplayCloser)();
+void vornSetDisplayCloser(VornDisplayCloser closer);
+
 // Fuzzing and tests only: a hook that a fatal error calls first, with its text. A hook that jumps
 // back (longjmp) to its caller lets a harness observe the failure and go on; a hook that returns
 // lets the normal fatal ending run. Null, the default, is the normal ending.

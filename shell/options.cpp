@@ -11,8 +11,8 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/platform.h"
-#include "shell/dialog.h"
 #include "shell/errors.h"
+#include "shell/modes.h"
 #include "shell/shell.h"
 
 VornOptions vornOptions;

@@ -1,4 +1,5 @@
-// Program lifecycle: the shell's globals, start-up, frame, shutdown and the loading bar.
+// The shell's globals: the lifecycle's state, the choices of the setup dialog, the picture's
+// place in the window.
 #pragma once
 #include <atomic>
 
@@ -45,11 +46,3 @@ void vornFitPicture(bool squarePixels);
 
 // Replacing the first display by the multisampled one must not count as a quit.
 extern int windowReplacing;
-
-void vornInit();
-void vornSetup();
-void vornFrame();
-void vornShutdown();
-// Until quitRequests is nonzero: take one event if there is one, else draw one frame.
-void vornMainLoop();
-void vornLoadingStep();

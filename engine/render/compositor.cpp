@@ -3,7 +3,6 @@
 // Index:
 //   - terms and passes: what one pass computes per pixel, as data
 //   - the shader programs, generated per pass shape and kept
-//   - the frame buffers that draw into the glow's targets directly
 //   - drawing a pass
 //   - the layers, the glow's first step, the glow with the overlays
 //
@@ -22,6 +21,7 @@
 #include <string>
 
 #include "engine/render/blendsteps.h"
+#include "engine/render/framebuffers.h"
 #include "platform/gl.h"
 #include "shell/capabilities.h"
 #include "shell/shell.h"
@@ -137,20 +137,12 @@ struct Program {
 };
 
 bool useShaders = false;
-bool useFramebuffers = false;  // pass targets are drawn into directly
-bool directSuspended = false;
 int samplerUnits = 0;
 char pathNote[160];  // what the context lacks and the way frames are composed instead, or ""
 Program programs[maxPrograms];
 int programCount = 0;
 CompositorCounters counters{};
 
-// The frame buffer the window's picture is drawn into: the one bound when a target's was bound
-// in its place (0 for a window's own; an off-screen run may draw into a frame buffer object of
-// the platform's), bound again when drawing returns to the window.
-GLint windowFramebuffer = 0;
-bool targetFramebufferBound = false;
-void bindWindowFramebuffer();  // below, with the targets' frame buffers
 
 // SAMPLE(s, c): a texel as the fixed-function drawing this pass stands in for samples it. Desktop
 // GL's fixed function looks textures up projectively (x / q, y / q, with q interpolated from the
@@ -288,8 +280,7 @@ const Program* programFor(const PassKey& key) {
     useShaders = false;
     // The fixed-function drawing that takes over keeps to the reference: copies. No target is
     // being drawn at this moment (a pass asks for its program first).
-    bindWindowFramebuffer();
-    useFramebuffers = false;
+    vornStopDirectTargets();
     return nullptr;
   }
   // A full table gives up the program built longest ago, the first (the production's frames
@@ -314,72 +305,6 @@ const Program* programFor(const PassKey& key) {
   glUseProgram(0);
   counters.programsBuilt++;
   return &p;
-}
-
-// ---- frame buffers of the pass targets -----------------------------------------------------------
-
-#if !defined(VORN_GLES)
-struct TargetFramebuffer {
-  const Texture* target;
-  unsigned texture;  // the target's texture when the frame buffer was made for it
-  GLuint framebuffer;
-};
-// The production has a dozen pass targets; the tests make new chains as they go, and a full
-// table takes the place of the entry made longest ago.
-constexpr int maxFramebuffers = 48;
-TargetFramebuffer framebuffers[maxFramebuffers];
-int framebufferCount = 0, nextReplaced = 0;
-
-void forgetFramebuffers() { framebufferCount = nextReplaced = 0; }
-
-void bindFramebuffer(GLuint framebuffer) { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer); }
-
-// Binds the frame buffer that draws into target, made on first use. False when the driver will
-// not draw into the texture: the compositor then says so once and copies from the back buffer
-// from there on (nothing was drawn into a target's texture that its copy would then miss: this
-// is asked before a target's drawing begins).
-bool bindFramebufferFor(const Texture* target) {
-  for (int i = 0; i < framebufferCount; ++i)
-    if (framebuffers[i].target == target && framebuffers[i].texture == target->id) {
-      bindFramebuffer(framebuffers[i].framebuffer);
-      return true;
-    }
-  GLuint name = 0;
-  glGenFramebuffers(1, &name);
-  bindFramebuffer(name);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->id, 0);
-  if (!name || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    bindFramebuffer(static_cast<GLuint>(windowFramebuffer));
-    if (name) glDeleteFramebuffers(1, &name);
-    std::fprintf(stderr, "VORN: this graphics driver cannot draw into a %dx%d render target's "
-                 "texture; the glow's levels are copied from the back buffer from now on\n",
-                 target->width, target->height);
-    useFramebuffers = false;
-    return false;
-  }
-  TargetFramebuffer* entry = &framebuffers[framebufferCount];
-  if (framebufferCount < maxFramebuffers) {
-    framebufferCount++;
-  } else {
-    entry = &framebuffers[nextReplaced];
-    nextReplaced = (nextReplaced + 1) % maxFramebuffers;
-    glDeleteFramebuffers(1, &entry->framebuffer);
-  }
-  *entry = TargetFramebuffer{target, target->id, name};
-  return true;
-}
-#else
-// The GLES build copies its targets: useFramebuffers stays false, and none of these is asked.
-void forgetFramebuffers() {}
-void bindFramebuffer(GLuint) {}
-bool bindFramebufferFor(const Texture*) { return false; }
-#endif
-
-// Binds the window's frame buffer again if a target's is bound.
-void bindWindowFramebuffer() {
-  if (!targetFramebufferBound) return;
-  bindFramebuffer(static_cast<GLuint>(windowFramebuffer));
-  targetFramebufferBound = false;
 }
 
 // ---- drawing a pass ------------------------------------------------------------------------------------
@@ -497,9 +422,6 @@ void vornCompositorInit() {
   // The programs, the frame buffers and the glow's sum texture of an earlier context went with
   // it (on the same context, the frame buffers made so far are simply no longer used).
   programCount = 0;
-  forgetFramebuffers();
-  directSuspended = false;
-  targetFramebufferBound = false;
   glowSum = Texture{};
   const char* fixed = std::getenv("VORN_FIXED_FUNCTION");
   const bool asked = fixed && *fixed && std::strcmp(fixed, "0") != 0;
@@ -518,12 +440,13 @@ void vornCompositorInit() {
   useShaders = entryPoints;
   pathNote[0] = '\0';
 #if defined(VORN_GLES)
-  useFramebuffers = false;  // fixedgl passes no frame buffer calls on: the targets are copied
+  // fixedgl passes no frame buffer calls on: the targets are copied
+  const bool useFramebuffers = false;
 #else
   // Frame buffer objects are core from OpenGL 3.0, else an extension under one of two names.
   const bool core = major >= 3 || vornHasExtension("GL_ARB_framebuffer_object");
   const bool listed = core || vornHasExtension("GL_EXT_framebuffer_object");
-  useFramebuffers = useShaders && listed && vornFetchFramebufferEntryPoints(core ? "" : "EXT");
+  const bool useFramebuffers = useShaders && listed && vornFetchFramebufferEntryPoints(core ? "" : "EXT");
   // What the context lacks, when it lacks something (asking for the fixed-function stack is not
   // a lack): the one way frames are composed follows from it.
   const char* const fixedPath = "frames are composed by the fixed-function stack";
@@ -546,24 +469,10 @@ void vornCompositorInit() {
                   "points: the glow's levels are copied from the back buffer");
   }
 #endif
+  vornTargetFramebuffersInit(useFramebuffers);
 }
 
 const char* vornCompositorPathNote() { return pathNote[0] ? pathNote : nullptr; }
-
-bool vornDrawsIntoTarget(const Texture* target) {
-  return useFramebuffers && !directSuspended && target && target->passTarget;
-}
-
-void vornBindTargetFramebuffer(const Texture* target) {
-  if (!vornDrawsIntoTarget(target)) {
-    bindWindowFramebuffer();
-    return;
-  }
-  if (!targetFramebufferBound) glGetIntegerv(GL_FRAMEBUFFER_BINDING, &windowFramebuffer);
-  targetFramebufferBound = bindFramebufferFor(target);
-}
-
-void vornSuspendDirectTargets(bool suspended) { directSuspended = suspended; }
 
 bool vornComposeWithShaders() { return useShaders; }
 
@@ -667,6 +576,24 @@ bool vornLayersReadRegion(const SpriteLayer* layers, int count, const Texture* t
 }
 
 // ---- the glow ------------------------------------------------------------------------------------------------
+
+void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const float colour[4]) {
+  vornCopyToTexture(&chain->levels[0]);
+  vornPushAll();
+  for (int i = 0; i + 1 < chain->count; ++i) {
+    Texture* src = &chain->levels[i];
+    Texture* dst = &chain->levels[i + 1];
+    activeTarget = dst;
+    // The first step (two taps, the tint and the square) in one pass where the compositor has
+    // shaders; the later steps cost a sixteenth of it and stay as they are.
+    if (i == 0 && vornComposeBlurStep(src, dst, square, radius, taps, colour)) {
+      vornCopyToTexture(dst);
+      continue;
+    }
+    vornBlurStep(chain, i, square, radius, taps, colour);
+  }
+  vornPopAll();
+}
 
 bool vornComposeBlurStep(const Texture* source, const Texture* destination, int square,
                          float radius, int taps, const float colour[4]) {

@@ -11,11 +11,13 @@
 // anyway (the tests draw both ways).
 #pragma once
 #include "engine/particles/particles.h"
+#include "engine/render/framebuffers.h"
 #include "engine/render/renderstate.h"
 
 // Decides how frames are composed on the context now current and forgets any GL object of an
-// earlier one; shader programs are made when first used. Called whenever a context is made (the
-// start-up's capability checks do it) and again after a lost context comes back.
+// earlier one; shader programs are made when first used. Called whenever a context is made (by
+// whoever sets the frames up: the start-up, an offline session, once the capability checks
+// have chosen the display that stays) and again after a lost context comes back.
 void vornCompositorInit();
 // Whether frames are composed with the compositor's shaders.
 bool vornComposeWithShaders();
@@ -37,6 +39,12 @@ void vornComposeLayers(const SpriteLayer* layers, int count);
 bool vornLayersReadRegion(const SpriteLayer* layers, int count, const Texture* texture,
                           int region[4]);
 
+// The glow's chain: level 0 copied from the view, then every further level drawn from the one
+// before through a ring of `taps` offset samples, radius texels of the level apart; the first
+// step tinted by colour and, with square, multiplied by itself. The first step in one pass of
+// the compositor's where it can (vornComposeBlurStep), the rest step by step (vornBlurStep).
+void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const float colour[4]);
+
 // With shaders: the first step of vornBlurChain (level 1 from the picture in level 0: the taps,
 // the tint and the square) in one pass into dst's region. False when the compositor does not
 // draw it (no shaders, or more taps than a pass holds): the caller then draws it.
@@ -49,21 +57,6 @@ bool vornComposeBlurStep(const Texture* source, const Texture* destination, int 
 void vornDrawChainWithOverlays(TargetChain* chain, float gain, DrawFlags flags,
                                const SpriteLayer* overlays, int overlayCount,
                                const GrainPlacement& grain);
-
-// Where the driver can draw into textures (frame buffer objects) and frames are composed with
-// the compositor's shaders, a pass target (Texture::passTarget: the glow chain's levels and the
-// glow's sum) is drawn into directly: vornViewport binds the target's own frame buffer, and the
-// copy from the back buffer is left out. Each copy waits for everything drawn before it (on a
-// rasterizer that runs on the processor, its threads stand idle meanwhile); without them the
-// glow's passes follow one another unbroken. The picture is the same; the fixed-function
-// reference keeps the copies.
-bool vornDrawsIntoTarget(const Texture* target);
-// Binds the frame buffer drawing for target goes to: its own where it is drawn into directly,
-// else the window's (the back buffer, where a target's picture is drawn to be copied).
-void vornBindTargetFramebuffer(const Texture* target);
-// Stops drawing into targets directly, or goes on doing so: a step that reads the target it
-// draws (the glow's square drawn without shaders) draws in the back buffer and copies.
-void vornSuspendDirectTargets(bool suspended);
 
 // For the tests: pass as if the driver had only this many texture units (0: all it has).
 void vornCompositorLimitUnits(int units);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "engine/render/loadingbar.h"
 #include "engine/render/renderstate.h"
 #include "platform/gl.h"
 #include "shell/shell.h"

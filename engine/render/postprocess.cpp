@@ -7,7 +7,7 @@
 // stacks all levels additively over the view.
 #include <cmath>
 
-#include "engine/render/compositor.h"
+#include "engine/render/framebuffers.h"
 #include "engine/render/renderstate.h"
 #include "platform/gl.h"
 
@@ -52,74 +52,63 @@ void vornBlurTapOffset(int j, int taps, float radius, const Texture* destination
   *dv = std::cos(angle) * radius / static_cast<float>(destination->height);
 }
 
-void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const float colour[4]) {
-  vornCopyToTexture(&chain->levels[0]);
-  vornPushAll();
-  for (int i = 0; i + 1 < chain->count; ++i) {
-    Texture* src = &chain->levels[i];
-    Texture* dst = &chain->levels[i + 1];
-    activeTarget = dst;
-    // The first step (two taps, the tint and the square) in one pass where the compositor has
-    // shaders; the later steps cost a sixteenth of it and stay as they are.
-    if (i == 0 && vornComposeBlurStep(src, dst, square, radius, taps, colour)) {
-      vornCopyToTexture(dst);
-      continue;
-    }
-    // The square reads the level while it draws it: that level is drawn in the back buffer
-    // and copied, even where the others are drawn into their textures directly.
-    const bool squared = square && i == 0;
-    if (squared) vornSuspendDirectTargets(true);
-    vornOrtho();
-    // Level i's picture is already in its texture; the back buffer can go. The first tap covers
-    // the whole of dst's region unblended, and only that region is copied: a clear (of the
-    // whole back buffer, the rasterizer's every tile, once a level) would change nothing that
-    // is read, so only a step without taps clears.
-    if (taps < 1) {
-      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-      glClear(GL_COLOR_BUFFER_BIT);
-    }
-    vornBindTexture(src, flagClamp);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_FOG);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_TEXTURE_GEN_S);
-    glDisable(GL_TEXTURE_GEN_T);
-    glDepthMask(GL_FALSE);
-
-    const float w = 1.0f / static_cast<float>(taps);
-    // The tint applies once, on the first step; deeper levels inherit it from level 1.
-    if (i == 0) {
-      glColor4f(colour[0] * w, colour[1] * w, colour[2] * w, colour[3] * w);
-    } else {
-      glColor4f(w, w, w, w);
-    }
-    for (int j = 0; j < taps; ++j) {
-      float du, dv;
-      vornBlurTapOffset(j, taps, radius, dst, &du, &dv);
-      if (j == 0) {
-        glDisable(GL_BLEND);
-      } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-      }
-      viewPolygon(du, dv, 1.0f + du, 1.0f + dv);
-    }
-    vornCopyToTexture(dst);
-
-    if (square && i == 0) {
-      // Level 1 times itself: mid-tones darken far more than highlights, so only bright parts
-      // go on to glow.
-      vornBindTexture(dst, 0);
-      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-      viewPolygon(0.0f, 0.0f, 1.0f, 1.0f);
-      vornCopyToTexture(dst);
-    }
-    if (squared) vornSuspendDirectTargets(false);
+void vornBlurStep(TargetChain* chain, int i, int square, float radius, int taps,
+                  const float colour[4]) {
+  Texture* src = &chain->levels[i];
+  Texture* dst = &chain->levels[i + 1];
+  // The square reads the level while it draws it: that level is drawn in the back buffer
+  // and copied, even where the others are drawn into their textures directly.
+  const bool squared = square && i == 0;
+  if (squared) vornSuspendDirectTargets(true);
+  vornOrtho();
+  // Level i's picture is already in its texture; the back buffer can go. The first tap covers
+  // the whole of dst's region unblended, and only that region is copied: a clear (of the
+  // whole back buffer, the rasterizer's every tile, once a level) would change nothing that
+  // is read, so only a step without taps clears.
+  if (taps < 1) {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
   }
-  vornPopAll();
+  vornBindTexture(src, flagClamp);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDepthMask(GL_FALSE);
+
+  const float w = 1.0f / static_cast<float>(taps);
+  // The tint applies once, on the first step; deeper levels inherit it from level 1.
+  if (i == 0) {
+    glColor4f(colour[0] * w, colour[1] * w, colour[2] * w, colour[3] * w);
+  } else {
+    glColor4f(w, w, w, w);
+  }
+  for (int j = 0; j < taps; ++j) {
+    float du, dv;
+    vornBlurTapOffset(j, taps, radius, dst, &du, &dv);
+    if (j == 0) {
+      glDisable(GL_BLEND);
+    } else {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+    }
+    viewPolygon(du, dv, 1.0f + du, 1.0f + dv);
+  }
+  vornCopyToTexture(dst);
+
+  if (square && i == 0) {
+    // Level 1 times itself: mid-tones darken far more than highlights, so only bright parts
+    // go on to glow.
+    vornBindTexture(dst, 0);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    viewPolygon(0.0f, 0.0f, 1.0f, 1.0f);
+    vornCopyToTexture(dst);
+  }
+  if (squared) vornSuspendDirectTargets(false);
 }
 
 namespace {

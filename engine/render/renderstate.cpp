@@ -10,7 +10,7 @@
 
 #include <initializer_list>
 
-#include "engine/render/compositor.h"
+#include "engine/render/framebuffers.h"
 #include "platform/gl.h"
 #include "shell/shell.h"
 

@@ -37,7 +37,11 @@ void vornCopyToTexture(Texture* target);
 // Only the texels x, y, width, height of the target's picture, from the same place in the back
 // buffer (nothing when the region is empty).
 void vornCopyRegionToTexture(Texture* target, const int region[4]);
-void vornBlurChain(TargetChain* chain, int square, float radius, int taps, const float colour[4]);
+// Step i of the glow's chain drawn the fixed-function way, draw by draw: level i + 1 (which must
+// be activeTarget, between vornPushAll and vornPopAll) from level i through the ring of taps,
+// tinted and squared on the first step (vornBlurChain in engine/render/compositor.h).
+void vornBlurStep(TargetChain* chain, int i, int square, float radius, int taps,
+                  const float colour[4]);
 void vornDrawChain(TargetChain* chain, float gain, DrawFlags flags);
 // Levels first to count - 1 added over the view (the window's picture) as vornDrawChain adds
 // them, without clearing: the rest of a stack a pass of the compositor began.

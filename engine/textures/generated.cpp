@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/render/loadingbar.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
 #include "engine/textures/texture_internal.h"

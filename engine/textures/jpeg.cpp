@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/render/loadingbar.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/jpegdecode.h"
 #include "engine/textures/texture.h"

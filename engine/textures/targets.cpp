@@ -3,6 +3,7 @@
 // sits in its texture's lower-left corner, as in the back buffer from which it is copied.
 #include <cstdlib>
 
+#include "engine/render/loadingbar.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
 #include "engine/textures/texture_internal.h"

@@ -97,6 +97,7 @@ const Bound bounds[] = {
     {"flat_shading", 50.0, 3},
     {"display_lists", 50.0, 3},
     {"push_pop_attrib", 50.0, 3},
+    {"push_pop_groups", 50.0, 3},
     {"quads_polygons_elements", 50.0, 3},
     {"copy_to_texture", 50.0, 3},
     {"mipmaps", 50.0, 3},

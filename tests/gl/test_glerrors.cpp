@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/gl.h"
 #include "platform/platform.h"
 #include "shell/errors.h"
@@ -52,4 +54,24 @@ TEST(GlErrors, DrainLeavesNothingPending) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   EXPECT_EQ(platformDrainGlErrors(), 0);
   vornCheckGlError();  // returns: nothing is pending
+}
+
+// A fatal error closes the display through the close the display registered, after its text
+// and before the exit; a warning leaves the display open.
+TEST(FatalErrors, CloseTheDisplayThroughTheCloseItRegistered) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  vornSetMessageBoxes(false);
+  EXPECT_EXIT(
+      {
+        vornSetDisplayCloser([] { std::fputs("display closed\n", stderr); });
+        vornWarn("a warning");
+        vornFatal("the end");
+      },
+      testing::ExitedWithCode(1), "^VORN: a warning\nVORN: the end\ndisplay closed\n$");
+  EXPECT_EXIT(
+      {
+        vornSetDisplayCloser([] { std::fputs("display closed\n", stderr); });
+        vornFatalf("the end at %d", 3);
+      },
+      testing::ExitedWithCode(1), "^VORN: the end at 3\ndisplay closed\n$");
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/render/compositor.h"
 #include "engine/render/renderstate.h"
 #include "platform/gl.h"
 #include "shell/shell.h"

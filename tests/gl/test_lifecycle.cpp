@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/lifecycle.h"
 #include "engine/render/vecmath.h"
 #include "platform/platform.h"
 #include "shell/capabilities.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/render/loadingbar.h"
 #include "engine/render/renderstate.h"
 #include "platform/gl.h"
 #include "shell/shell.h"

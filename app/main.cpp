@@ -1,6 +1,7 @@
 // Entry point: the command line, start-up, the main loop, shutdown; or an offline rendering.
 #include <cstdlib>
 
+#include "app/lifecycle.h"
 #include "capture/offline.h"
 #include "shell/options.h"
 #include "shell/shell.h"

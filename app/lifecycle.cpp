@@ -1,8 +1,9 @@
-// Start-up, the main loop, one frame, shutdown and the loading bar.
+// Start-up, the main loop, one frame and shutdown.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/lifecycle.h"
 #include "engine/render/compositor.h"
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
@@ -43,6 +44,9 @@ void vornSetup() {
   vornSetRenderTextureSize();
 
   vornCheckExtensions();  // may replace the display by the multisampled one
+  // How frames are composed is decided on the display that stays.
+  vornCompositorInit();
+  if (const char* note = vornCompositorPathNote()) std::fprintf(stderr, "vorn: %s\n", note);
   vornCheckVisual();
   vornApplyVsyncChoice(!vornOptions.noVsync);  // on the display that stays
 
@@ -97,32 +101,4 @@ void vornMainLoop() {
       vornFrame();
     }
   }
-}
-
-void vornLoadingStep() {
-  if (playbackStarted) return;
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  vornViewport();
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(-1.0, 1.0, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glBlendFunc(GL_ONE, GL_ONE);
-  glDisable(GL_BLEND);
-  glDisable(GL_FOG);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  // The divisor is fixed: the bar grows by 1/29 of the width per step, whatever the count.
-  float x = static_cast<float>(loadingSteps) / 29.0f * 2.0f - 1.0f;
-  glBegin(GL_QUADS);
-  glVertex2f(-1.0f, 0.05f);
-  glVertex2f(x, 0.05f);
-  glVertex2f(x, -0.05f);
-  glVertex2f(-1.0f, -0.05f);
-  glEnd();
-  vornSwap();
-  ++loadingSteps;
 }
