@@ -163,7 +163,8 @@ wait_view() {
 # wait_frames SECONDS: until the main loop has drawn three frames (the song plays).
 wait_frames() {
   local end=$((SECONDS + $1))
-  until [ "$(grep -c '^vorn-clock ms=' "$LOG_PREFIX.stderr" 2>/dev/null)" -ge 3 ]; do
+  local frames
+  while frames=$(grep -c '^vorn-clock ms=' "$LOG_PREFIX.stderr" 2>/dev/null); [ "${frames:-0}" -lt 3 ]; do
     kill -0 "$VPID" 2>/dev/null || fail "vorn ended before the song played"
     [ $SECONDS -lt $end ] || fail "the song did not play within $1 s"
     sleep 0.3
