@@ -23,6 +23,7 @@ CASES=(
   "wayland  640x512   2     window  xdg_shell"
   "xwayland 800x450   1     dialog  xwayland"
   "xwayland 800x640   1     dialog  xwayland"
+  "xwayland 640x512   1     window  xwayland"
 )
 
 sway_start 640 360 '#000000'
@@ -45,6 +46,10 @@ for row in "${CASES[@]}"; do
       --mode 320x240 --no-fsaa --start 1.5p
   fi
   wait_frames 300
+  # XWayland's windows of a fixed size float: tiled while playing, the window takes the
+  # output's size, and the picture follows.
+  [ "$route/$how" != xwayland/window ] || swaymsg '[title="^VORN$"] floating disable' >/dev/null ||
+    fail "$label: sway cannot tile the window"
   shot_when_lit "$label" "$shot"
   [ "$(identify -format '%wx%h' "$shot")" = "$output" ] || fail "$label: the output is not $output"
   box=$(expect_picture_box "$shot" "$label") || exit 1
