@@ -12,8 +12,6 @@
 #include "platform/platform.h"
 #if defined(VORN_GLES)
 #include "fixedgl/fixedgl.h"
-#else
-#include <GL/gl.h>
 #endif
 
 static SDL_Window* window = nullptr;
@@ -23,6 +21,10 @@ static PlatformOpenFailure openFailure = openFailedNone;
 // The window's frame buffer keeps alpha (the multisampled configuration asks for 8 bits): a
 // compositor would blend the picture with what lies behind it wherever alpha is below 1.
 static bool opaqueAtSwap = false;
+namespace opaque {
+bool fetch();       // the entry points writeAlpha uses; false when one is missing
+void writeAlpha();  // alpha 1 over the whole frame buffer
+}  // namespace opaque
 static char errorText[512];
 
 static void rememberError(const char* what) {
@@ -178,7 +180,7 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   SDL_GL_SetSwapInterval(0);  // the caller decides whether swaps wait (platformSetVsync)
   int alphaBits = 0;
   opaqueAtSwap = !desc.hidden && SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alphaBits) == 0 &&
-                 alphaBits > 0;
+                 alphaBits > 0 && opaque::fetch();
   if (desc.fullscreen && !desc.hidden) settleFullscreen(desc.modeIndex);
 #if defined(VORN_GLES)
   if (!fixedglInit()) {
@@ -234,28 +236,60 @@ bool platformCloseWindow() {
   return restored;
 }
 
-// Alpha 1 everywhere before the swap, the frame's colours untouched; the state it changes is put
-// back.
-static void writeOpaqueAlpha() {
-#if !defined(VORN_GLES)
-  GLboolean mask[4];
-  GLfloat clear[4];
-  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  if (scissor) glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glColorMask(mask[0], mask[1], mask[2], mask[3]);
-  glClearColor(clear[0], clear[1], clear[2], clear[3]);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
-#endif
+// Alpha 1 everywhere before the swap, the frame's colours untouched, and the state it changes
+// put back. The driver's own entry points, fetched when the window opens, are the same on desktop
+// GL and GLES 2, and pass by the GLES build's drawing layer, whose recorded state stays true.
+namespace opaque {
+typedef unsigned char Boolean;
+typedef void (*GetBooleanvProc)(unsigned name, Boolean* values);
+typedef void (*GetFloatvProc)(unsigned name, float* values);
+typedef Boolean (*IsEnabledProc)(unsigned capability);
+typedef void (*CapabilityProc)(unsigned capability);
+typedef void (*ColorMaskProc)(Boolean red, Boolean green, Boolean blue, Boolean alpha);
+typedef void (*ClearColorProc)(float red, float green, float blue, float alpha);
+typedef void (*ClearProc)(unsigned mask);
+constexpr unsigned kScissorTest = 0x0C11, kColorClearValue = 0x0C22, kColorWritemask = 0x0C23,
+                   kColorBufferBit = 0x4000;
+GetBooleanvProc getBooleanv;
+GetFloatvProc getFloatv;
+IsEnabledProc isEnabled;
+CapabilityProc enable, disable;
+ColorMaskProc colorMask;
+ClearColorProc clearColor;
+ClearProc clear;
+
+bool fetch() {
+  getBooleanv = reinterpret_cast<GetBooleanvProc>(SDL_GL_GetProcAddress("glGetBooleanv"));
+  getFloatv = reinterpret_cast<GetFloatvProc>(SDL_GL_GetProcAddress("glGetFloatv"));
+  isEnabled = reinterpret_cast<IsEnabledProc>(SDL_GL_GetProcAddress("glIsEnabled"));
+  enable = reinterpret_cast<CapabilityProc>(SDL_GL_GetProcAddress("glEnable"));
+  disable = reinterpret_cast<CapabilityProc>(SDL_GL_GetProcAddress("glDisable"));
+  colorMask = reinterpret_cast<ColorMaskProc>(SDL_GL_GetProcAddress("glColorMask"));
+  clearColor = reinterpret_cast<ClearColorProc>(SDL_GL_GetProcAddress("glClearColor"));
+  clear = reinterpret_cast<ClearProc>(SDL_GL_GetProcAddress("glClear"));
+  return getBooleanv && getFloatv && isEnabled && enable && disable && colorMask && clearColor &&
+         clear;
 }
+
+void writeAlpha() {
+  Boolean mask[4];
+  float colour[4];
+  getBooleanv(kColorWritemask, mask);
+  getFloatv(kColorClearValue, colour);
+  const Boolean scissor = isEnabled(kScissorTest);
+  if (scissor) disable(kScissorTest);
+  colorMask(0, 0, 0, 1);
+  clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  clear(kColorBufferBit);
+  colorMask(mask[0], mask[1], mask[2], mask[3]);
+  clearColor(colour[0], colour[1], colour[2], colour[3]);
+  if (scissor) enable(kScissorTest);
+}
+}  // namespace opaque
 
 void platformSwap() {
   if (!window) return;
-  if (opaqueAtSwap) writeOpaqueAlpha();
+  if (opaqueAtSwap) opaque::writeAlpha();
   SDL_GL_SwapWindow(window);
 }
 
