@@ -8,6 +8,10 @@
 set -uo pipefail
 source "$(dirname "$0")/support/wayland.bash"
 need weston xvfb-run xdotool xwininfo import convert compare
+compgen -G "/usr/lib/*/libdecor/plugins-1/libdecor-cairo.so" >/dev/null || {
+  echo "SKIP: libdecor's cairo plugin is not installed (scripts/deps test installs it)"
+  exit 77
+}
 if [ -z "${VORN_E2E_INNER:-}" ]; then
   export VORN_E2E_INNER=1
   exec timeout -k 10 600 xvfb-run -a -n $((RANDOM % 500 + 100)) \
@@ -49,7 +53,7 @@ until grep -q libdecor-cairo "/proc/$VPID/maps" 2>/dev/null &&
     -gt 1000 ] 2>/dev/null; do
   kill -0 "$VPID" 2>/dev/null || fail "vorn ended before its dialog showed"
   [ $SECONDS -lt $end ] ||
-    fail "no dialog drawn through libdecor within 60 s (is libdecor-0-plugin-1-cairo installed?)"
+    fail "no dialog drawn through libdecor within 60 s"
   sleep 0.3
 done
 cp "$SESSION/now.png" "$OUT/$TEST_NAME-dialog.png"
