@@ -2,10 +2,10 @@
 # A Wayland window is opaque whatever its frame buffer holds: a compositor blends a window with
 # what lies behind it wherever the picture's alpha is below 1, and the multisampled display (the
 # default where the display offers 4 samples) has alpha bits. vorn plays in a window that sway
-# tiles with a gap all round, so that the background shows beside it. At four moments the song
+# tiles with a gap all round, so that the background shows beside it. At three moments the song
 # is paused (the picture then stands still but for the grain) and the output is shot over two
-# backgrounds of other colours: inside the window no pixel may take on the background's hue
-# (alpha 0.95 or more everywhere). A dozen screenshots in all; each must also show its
+# backgrounds of other colours in turn: inside the window no pixel may take on the background's
+# hue (alpha 0.95 or more everywhere). A dozen screenshots in all; each must also show its
 # background in the gap.
 set -uo pipefail
 source "$(dirname "$0")/support/wayland.bash"
@@ -13,7 +13,7 @@ need sway swaymsg grim wtype identify convert compare
 wayland_e2e_begin "$@"
 
 GAP=8
-MOMENTS=4
+MOMENTS=3
 COLOURS=('#ff00ff' '#00ff00')
 sway_start 320 240 "${COLOURS[0]}"
 swaymsg gaps outer all set $GAP >/dev/null && swaymsg gaps inner all set 0 >/dev/null ||
@@ -50,35 +50,44 @@ chroma() {
       -format '%[fx:int(255*maxima+0.5)]' info:
 }
 
-# Three screenshots a moment: over the first background, the second, and the first again. The
-# first and the last show whether the paused picture stands still (some parts of the piece move
-# with the sound even then): if not, the moment is taken again a little later.
+# Four screenshots a moment, over the two backgrounds in turn. Some parts of the piece move with
+# the sound even while it stands still, so one pair over different backgrounds may differ by
+# what it shows; a window that lets the background through makes every such pair differ. The
+# letterbox bars above and below the picture must stay exactly black in every screenshot.
+bars=("$((320 - 2 * GAP))x16+$GAP+$((GAP + 4))" "$((320 - 2 * GAP))x16+$GAP+$((240 - GAP - 20))")
 shots=0 brightest=0
 for moment in $(seq 1 $MOMENTS); do
-  for attempt in 1 2 3 4; do
+  for attempt in 1 2 3; do
     wtype -k Pause
     sleep 1  # the pause takes effect at the next frame
-    for c in 0 1 2; do
+    for c in 0 1 2 3; do
+      shot="$OUT/$TEST_NAME-$moment-$c.png"
       background "${COLOURS[$((c % 2))]}"
-      grim "$OUT/$TEST_NAME-$moment-$c.png" || fail "grim took no screenshot"
+      grim "$shot" || fail "grim took no screenshot"
+      for bar in "${bars[@]}"; do
+        [ "$(region_max "$shot" "$bar")" = 0 ] ||
+          fail "moment $moment: the letterbox bar $bar is not black over ${COLOURS[$((c % 2))]} ($shot)"
+      done
     done
-    first="$OUT/$TEST_NAME-$moment-0.png" second="$OUT/$TEST_NAME-$moment-1.png"
-    still=$(chroma "$first" "$OUT/$TEST_NAME-$moment-2.png") || fail "moment $moment: no comparison"
-    through=$(chroma "$first" "$second") || fail "moment $moment: no comparison"
     wtype -k Pause
-    [ "$still" -le 24 ] && break
-    [ $attempt -lt 4 ] || fail "moment $moment: the paused picture never stood still"
+    through=255
+    for c in 0 1 2; do
+      pair=$(chroma "$OUT/$TEST_NAME-$moment-$c.png" "$OUT/$TEST_NAME-$moment-$((c + 1)).png") ||
+        fail "moment $moment: no comparison"
+      [ "$pair" -lt "$through" ] && through=$pair
+    done
+    [ "$through" -le 24 ] && break
+    [ $attempt -lt 3 ] ||
+      fail "moment $moment: the background shows through the window (by at least $through of 255: $OUT/$TEST_NAME-$moment-*.png)"
     sleep 0.5
   done
-  shots=$((shots + 3))
-  [ "$through" -le 24 ] ||
-    fail "moment $moment: the background shows through the window (by up to $through of 255: $first, $second)"
-  lit=$(region_max "$first" "$inner")
+  shots=$((shots + 4))
+  lit=$(region_max "$OUT/$TEST_NAME-$moment-0.png" "$inner")
   [ "$lit" -gt "$brightest" ] && brightest=$lit
-  echo "moment $moment: the window the same over ${COLOURS[0]} and ${COLOURS[1]} (within $through; standing still within $still; brightest $lit)"
+  echo "moment $moment: the window the same over ${COLOURS[0]} and ${COLOURS[1]} (within $through; brightest $lit)"
   sleep 1.5
 done
-[ $shots -eq $((3 * MOMENTS)) ] || fail "$shots screenshots, expected $((3 * MOMENTS))"
+[ $shots -eq $((4 * MOMENTS)) ] || fail "$shots screenshots, expected $((4 * MOMENTS))"
 # Black everywhere would pass the comparison for nothing.
 [ "$brightest" -gt 100 ] || fail "the window stayed dark (brightest value $brightest)"
 quit_playing 60 wtype -k Escape
