@@ -48,8 +48,14 @@ for row in "${CASES[@]}"; do
   wait_frames 300
   # XWayland's windows of a fixed size float: tiled while playing, the window takes the
   # output's size, and the picture follows.
-  [ "$route/$how" != xwayland/window ] || swaymsg '[title="^VORN$"] floating disable' >/dev/null ||
-    fail "$label: sway cannot tile the window"
+  if [ "$route/$how" = xwayland/window ]; then
+    end=$((SECONDS + 20))
+    until answer=$(swaymsg '[title="^VORN$"] floating disable' 2>&1); do
+      [ $SECONDS -lt $end ] || fail "$label: sway cannot tile the window ($answer)"
+      sleep 0.5
+    done
+    sleep 1  # the next frames, at the new size
+  fi
   shot_when_lit "$label" "$shot"
   [ "$(identify -format '%wx%h' "$shot")" = "$output" ] || fail "$label: the output is not $output"
   box=$(expect_picture_box "$shot" "$label") || exit 1
