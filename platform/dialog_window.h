@@ -82,5 +82,6 @@ int platformDialogTextFits(const PlatformDialogTextFit** texts);
 void platformDialogControlRect(PlatformDialogControl control, float rect[4]);
 void platformDialogSize(int* width, int* height);  // the window's size in pixels
 
-// Destroys the GL context and the window; SDL video stays initialised for the display.
+// Destroys the GL context and hides the window for good (it is kept until the process ends);
+// SDL video stays initialised for the display.
 void platformDialogClose();

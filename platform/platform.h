@@ -16,6 +16,10 @@ struct PlatformMode {
   int width, height;
   int bitsPerPixel;   // SDL: bytes per pixel * 8 (it reports 24 for 32-bit XRGB)
   int refreshRate;
+  // Full screen at this size is the output at its own size, scaled by the compositor to the
+  // whole output (Wayland, which never switches modes); it then reaches the eye at the desktop
+  // mode's shape.
+  bool scaled = false;
 };
 
 bool platformVideoInit();                // video system; false with a reason in platformError()
@@ -100,7 +104,16 @@ void platformShowCursor(bool show);
 enum PlatformKey { keyNone, keyEscape, keyPause, keyPageUp, keyPageDown, keyHome };
 // eventQuit: the process was asked to end (SIGTERM, SIGINT, or platformPostQuit).
 // eventWindowClose: the viewer closed the display window; closing it does not quit by itself.
-enum PlatformEventType { eventNone, eventQuit, eventKeyDown, eventWindowClose, eventOther };
+// eventWindowResized: the window system gave the display window another size (its drawable's:
+// platformDrawableSize).
+enum PlatformEventType {
+  eventNone,
+  eventQuit,
+  eventKeyDown,
+  eventWindowClose,
+  eventWindowResized,
+  eventOther
+};
 struct PlatformEvent {
   PlatformEventType type;
   PlatformKey key;

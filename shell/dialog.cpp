@@ -51,9 +51,12 @@ void moveSelection(int* selected, int count, PlatformDialogKey key) {
 void followShape(DialogState* state) {
   if (state->modeSelected < 0 || state->modeSelected >= static_cast<int>(state->modes.size()))
     return;
-  if (!vornDialogSquarePixels(*state)) return;
   const DialogEntry& m = state->modes[state->modeSelected];
-  const int nearest = vornNearestAspect(m.width, m.height);
+  // A size the compositor scales to the whole output is seen at the output's shape.
+  const bool scaledToOutput = m.scaled && state->fullscrTicked && state->desktopWidth > 0;
+  if (!scaledToOutput && !vornDialogSquarePixels(*state)) return;
+  const int nearest = scaledToOutput ? vornNearestAspect(state->desktopWidth, state->desktopHeight)
+                                     : vornNearestAspect(m.width, m.height);
   for (size_t i = 0; i < state->aspects.size(); ++i)
     if (state->aspects[i].data == nearest) state->aspectSelected = static_cast<int>(i);
 }
@@ -115,11 +118,12 @@ const char* vornDialogInit(DialogState* state, const PlatformMode* modes, int mo
     if (!vornModeListed(m)) continue;
     ++accepted;
     char text[256];
-    std::snprintf(text, sizeof text, "%s: %d x %d, %d bpp %d Hz", displayName, m.width, m.height,
-                  m.bitsPerPixel, m.refreshRate);
+    std::snprintf(text, sizeof text, "%s: %d x %d, %d bpp %d Hz%s", displayName, m.width,
+                  m.height, m.bitsPerPixel, m.refreshRate, m.scaled ? ", scaled full screen" : "");
     addEntry(&state->modes, text, m.index);
     state->modes.back().width = m.width;
     state->modes.back().height = m.height;
+    state->modes.back().scaled = m.scaled;
     if (m.index > kHighestModeNumber) return "Error 7661";
     if (i == starting) state->modeSelected = static_cast<int>(state->modes.size()) - 1;
   }

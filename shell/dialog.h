@@ -15,6 +15,7 @@ struct DialogEntry {
   char text[256];  // entry texts are cut at 255 characters, never written past
   int data;        // mode list: the mode number; aspect list: 0 (4:3), 1 (16:10), 2 (16:9)
   int width = 0, height = 0;  // mode list: the mode's size
+  bool scaled = false;        // mode list: PlatformMode::scaled
 };
 
 struct DialogState {

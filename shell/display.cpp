@@ -75,6 +75,11 @@ bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int
   PlatformMode mode;
   if (!readChosenMode(fullscreenChoice, &mode)) return false;
   squarePixels = showsSquarePixels(fullscreenChoice, mode);
+  // A size the compositor scales to the whole output is seen at the output's shape, which is
+  // known: the chosen aspect does not apply.
+  PlatformMode output;
+  if (fullscreenChoice && mode.scaled && platformDesktopMode(&output) && output.height > 0)
+    displayAspect = static_cast<float>(static_cast<double>(output.width) / output.height);
   windowWidth = mode.width;
   windowHeight = mode.height;
   if (!openWindow(mode, fullscreenChoice, depthBits, title, x, y, false)) return false;
@@ -106,6 +111,17 @@ bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title,
   if (samples < 4)
     vornFatal("Did not find any suitable pixelformats with multisampling, try without FSAA");
   return true;
+}
+
+void vornFollowDrawable() {
+  int width = 0, height = 0;
+  platformDrawableSize(&width, &height);
+  if (width <= 0 || height <= 0 || (width == windowWidth && height == windowHeight)) return;
+  windowWidth = width;
+  windowHeight = height;
+  // A size the window system chose is shown as it is, with square pixels.
+  squarePixels = true;
+  vornFitPicture(squarePixels);
 }
 
 void vornSwap() { platformSwap(); }

@@ -15,6 +15,12 @@ bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int
 // 4-sample frame-buffer configuration exists this is fatal, telling the viewer to try without
 // FSAA.
 bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y);
+// The window system gave the window another size (XWayland's full screen, a tiling compositor):
+// windowWidth x windowHeight become the drawable's and the picture is fitted to it again, whole
+// and undistorted. The render targets keep the size they were made at and are drawn scaled (a
+// window that shrinks below the picture they were made for loses what the passes drawn in the
+// back buffer leave outside it).
+void vornFollowDrawable();
 void vornSwap();
 // Live play: swaps wait for the display's refresh unless vsync is false (--no-vsync). A driver
 // that refuses gets one line on stderr and play goes on. Offline modes never call this.

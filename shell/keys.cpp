@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "music/songclock.h"
+#include "shell/display.h"
 #include "shell/shell.h"
 
 // Page Up / Page Down: to the start of the previous / next whole pattern. The pattern number is
@@ -48,6 +49,9 @@ void vornHandleEvent(const PlatformEvent& event) {
       // The quit arrives through the queue and is counted by the main loop, which then shuts
       // down in order. Tearing down the first display for the multisampled one is no quit.
       if (windowReplacing == 0) platformPostQuit();
+      break;
+    case eventWindowResized:
+      vornFollowDrawable();
       break;
     default:
       break;

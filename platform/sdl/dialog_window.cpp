@@ -489,7 +489,11 @@ void platformDialogClose() {
     context = nullptr;
   }
   if (window) {
-    SDL_DestroyWindow(window);
+    // Hidden, not destroyed: the window lives on, unseen, until the process ends. With
+    // client-side decorations (libdecor: GNOME, weston) configure events arrive on their own
+    // schedule, and one that reached the destroyed window crashed inside SDL 2.26 at the
+    // display's first event.
+    SDL_HideWindow(window);
     window = nullptr;
   }
   pending.clear();

@@ -18,6 +18,13 @@ static SDL_Window* window = nullptr;
 static SDL_GLContext context = nullptr;
 static bool changedMode = false;
 static PlatformOpenFailure openFailure = openFailedNone;
+// The window's frame buffer keeps alpha (the multisampled configuration asks for 8 bits): a
+// compositor would blend the picture with what lies behind it wherever alpha is below 1.
+static bool opaqueAtSwap = false;
+namespace opaque {
+bool fetch();       // the entry points writeAlpha uses; false when one is missing
+void writeAlpha();  // alpha 1 over the whole frame buffer
+}  // namespace opaque
 static char errorText[512];
 
 static void rememberError(const char* what) {
@@ -32,6 +39,15 @@ bool platformVideoInit() {
   // a quit request), so SDL must not add a quit event of its own when the last window closes.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // SDL 2 picks x11 whenever DISPLAY is set, so a Wayland session would run on XWayland. The
+  // hint yields to a driver the viewer names in SDL_VIDEODRIVER (the environment wins over a
+  // hint of normal priority), and x11 remains where the Wayland driver cannot start.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) SDL_SetHint("SDL_VIDEODRIVER", "wayland,x11");
+  // A compositor never switches modes: SDL shows a full-screen size other than the output's by
+  // scaling it. Stretched to the whole output (SDL 2.26 always does; later versions keep its
+  // shape with bars unless told), it reaches the eye at the output's shape (platformGetMode).
+  SDL_SetHint("SDL_VIDEO_WAYLAND_MODE_SCALING", "stretch");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     rememberError("SDL_InitSubSystem(video)");
     return false;
@@ -49,6 +65,14 @@ int platformModeCount() {
   return n < 0 ? 0 : n;
 }
 
+// SDL's Wayland driver lists the output's own size first, in pixels, then sizes it emulates by
+// scaling (smaller ones, and the output's size in points on a scaled output); its desktop mode
+// is the size in points.
+static bool onWayland() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver && SDL_strcmp(driver, "wayland") == 0;
+}
+
 bool platformGetMode(int index, PlatformMode* mode) {
   SDL_DisplayMode m;
   if (SDL_GetDisplayMode(0, index, &m) != 0) return false;
@@ -57,11 +81,18 @@ bool platformGetMode(int index, PlatformMode* mode) {
   mode->height = m.h;
   mode->bitsPerPixel = SDL_BYTESPERPIXEL(m.format) * 8;
   mode->refreshRate = m.refresh_rate;
+  mode->scaled = index > 0 && onWayland();
   return true;
 }
 
 bool platformDesktopMode(PlatformMode* mode) {
   SDL_DisplayMode m;
+  // On Wayland the output's own size in pixels: the full screen that needs no scaling.
+  if (onWayland() && SDL_GetDisplayMode(0, 0, &m) == 0) {
+    *mode = PlatformMode{-1, m.w, m.h, static_cast<int>(SDL_BYTESPERPIXEL(m.format)) * 8,
+                         m.refresh_rate};
+    return true;
+  }
   if (SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
   *mode = PlatformMode{-1, m.w, m.h, static_cast<int>(SDL_BYTESPERPIXEL(m.format)) * 8,
                        m.refresh_rate};
@@ -100,6 +131,25 @@ static void setWindowAttributes(int depthBits, bool multisample) {
 #endif
 }
 
+// A window manager or compositor lays a full-screen window out after it is mapped: XWayland
+// makes it the output's size whatever was asked, a Wayland compositor answers a request for full
+// screen with a configure event. The size events of the first moments are taken here, until the
+// drawable has the output's size or 400 ms have passed (a real mode switch keeps the mode's
+// size), so that what is made from the window's size (the render targets) fits what is shown.
+// Later changes arrive as eventWindowResized. A scaled Wayland size needs no wait: its drawable
+// is the size itself.
+static void settleFullscreen(int modeIndex) {
+  PlatformMode output;
+  if ((modeIndex > 0 && onWayland()) || !platformDesktopMode(&output)) return;
+  for (int waited = 0; waited < 400; waited += 10) {
+    SDL_PumpEvents();
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (width == output.width && height == output.height) break;
+    SDL_Delay(10);
+  }
+}
+
 bool platformOpenWindow(const PlatformWindowDesc& desc) {
   openFailure = openFailedNone;
   if (!platformVideoInit()) return failOpen(openFailedWindow, "SDL_InitSubSystem(video)");
@@ -128,6 +178,10 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   if (SDL_GL_MakeCurrent(window, context) != 0)
     return failOpen(openFailedContext, "SDL_GL_MakeCurrent");
   SDL_GL_SetSwapInterval(0);  // the caller decides whether swaps wait (platformSetVsync)
+  int alphaBits = 0;
+  opaqueAtSwap = !desc.hidden && SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alphaBits) == 0 &&
+                 alphaBits > 0 && opaque::fetch();
+  if (desc.fullscreen && !desc.hidden) settleFullscreen(desc.modeIndex);
   platformDrainGlErrors();    // what SDL's own calls on the new context left pending
 #if defined(VORN_GLES)
   if (!fixedglInit()) {
@@ -179,11 +233,65 @@ bool platformCloseWindow() {
     window = nullptr;
   }
   changedMode = false;
+  opaqueAtSwap = false;
   return restored;
 }
 
+// Alpha 1 everywhere before the swap, the frame's colours untouched, and the state it changes
+// put back. The driver's own entry points, fetched when the window opens, are the same on desktop
+// GL and GLES 2, and pass by the GLES build's drawing layer, whose recorded state stays true.
+namespace opaque {
+typedef unsigned char Boolean;
+typedef void (*GetBooleanvProc)(unsigned name, Boolean* values);
+typedef void (*GetFloatvProc)(unsigned name, float* values);
+typedef Boolean (*IsEnabledProc)(unsigned capability);
+typedef void (*CapabilityProc)(unsigned capability);
+typedef void (*ColorMaskProc)(Boolean red, Boolean green, Boolean blue, Boolean alpha);
+typedef void (*ClearColorProc)(float red, float green, float blue, float alpha);
+typedef void (*ClearProc)(unsigned mask);
+constexpr unsigned kScissorTest = 0x0C11, kColorClearValue = 0x0C22, kColorWritemask = 0x0C23,
+                   kColorBufferBit = 0x4000;
+GetBooleanvProc getBooleanv;
+GetFloatvProc getFloatv;
+IsEnabledProc isEnabled;
+CapabilityProc enable, disable;
+ColorMaskProc colorMask;
+ClearColorProc clearColor;
+ClearProc clear;
+
+bool fetch() {
+  getBooleanv = reinterpret_cast<GetBooleanvProc>(SDL_GL_GetProcAddress("glGetBooleanv"));
+  getFloatv = reinterpret_cast<GetFloatvProc>(SDL_GL_GetProcAddress("glGetFloatv"));
+  isEnabled = reinterpret_cast<IsEnabledProc>(SDL_GL_GetProcAddress("glIsEnabled"));
+  enable = reinterpret_cast<CapabilityProc>(SDL_GL_GetProcAddress("glEnable"));
+  disable = reinterpret_cast<CapabilityProc>(SDL_GL_GetProcAddress("glDisable"));
+  colorMask = reinterpret_cast<ColorMaskProc>(SDL_GL_GetProcAddress("glColorMask"));
+  clearColor = reinterpret_cast<ClearColorProc>(SDL_GL_GetProcAddress("glClearColor"));
+  clear = reinterpret_cast<ClearProc>(SDL_GL_GetProcAddress("glClear"));
+  return getBooleanv && getFloatv && isEnabled && enable && disable && colorMask && clearColor &&
+         clear;
+}
+
+void writeAlpha() {
+  Boolean mask[4];
+  float colour[4];
+  getBooleanv(kColorWritemask, mask);
+  getFloatv(kColorClearValue, colour);
+  const Boolean scissor = isEnabled(kScissorTest);
+  if (scissor) disable(kScissorTest);
+  colorMask(0, 0, 0, 1);
+  clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  clear(kColorBufferBit);
+  colorMask(mask[0], mask[1], mask[2], mask[3]);
+  clearColor(colour[0], colour[1], colour[2], colour[3]);
+  if (scissor) enable(kScissorTest);
+}
+}  // namespace opaque
+
 void platformSwap() {
-  if (window) SDL_GL_SwapWindow(window);
+  if (!window) return;
+  if (opaqueAtSwap) opaque::writeAlpha();
+  SDL_GL_SwapWindow(window);
 }
 
 void* platformGetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
@@ -236,6 +344,9 @@ bool platformPollEvent(PlatformEvent* event) {
   } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE && window &&
              e.window.windowID == SDL_GetWindowID(window)) {
     event->type = eventWindowClose;
+  } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+             window && e.window.windowID == SDL_GetWindowID(window)) {
+    event->type = eventWindowResized;
   } else if (e.type == SDL_KEYDOWN) {
     event->type = eventKeyDown;
     event->key = translateKey(e.key.keysym.sym);

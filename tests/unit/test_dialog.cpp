@@ -116,6 +116,59 @@ TEST(DialogModes, FilterEntryTextAndPreselection) {
   }
 }
 
+// A Wayland output as SDL lists it: its own size first, then the sizes the compositor shows by
+// stretching them to the whole output.
+TEST(DialogModes, AWaylandOutputItsOwnSizeThenScaledSizes) {
+  auto scaled = [](int index, int w, int h) {
+    PlatformMode m = mode(index, w, h, 32, 60);
+    m.scaled = true;
+    return m;
+  };
+  struct Case {
+    const char* what;
+    PlatformMode output;
+    std::vector<PlatformMode> modes;
+    std::vector<std::string> texts;
+    int selected, aspect;  // entries preselected: the mode, the aspect (the output's shape)
+  };
+  const std::vector<Case> cases = {
+      {"a 16:9 output: 640x480 stretched to it is seen at 16:9",
+       mode(-1, 1920, 1080, 32, 60),
+       {mode(0, 1920, 1080, 32, 60), scaled(1, 1280, 1024), scaled(2, 800, 600),
+        scaled(3, 640, 480), scaled(4, 512, 384)},
+       {"W: 1920 x 1080, 32 bpp 60 Hz", "W: 1280 x 1024, 32 bpp 60 Hz, scaled full screen",
+        "W: 800 x 600, 32 bpp 60 Hz, scaled full screen",
+        "W: 640 x 480, 32 bpp 60 Hz, scaled full screen"},
+       3, 2},
+      {"a 5:4 output: the nearest entry to its shape, 4:3",
+       mode(-1, 1280, 1024, 32, 60),
+       {mode(0, 1280, 1024, 32, 60), scaled(1, 800, 600), scaled(2, 640, 480)},
+       {"W: 1280 x 1024, 32 bpp 60 Hz", "W: 800 x 600, 32 bpp 60 Hz, scaled full screen",
+        "W: 640 x 480, 32 bpp 60 Hz, scaled full screen"},
+       2, 0},
+      {"a 16:10 output with no 640x480: its own size",
+       mode(-1, 1680, 1050, 32, 60),
+       {mode(0, 1680, 1050, 32, 60), scaled(1, 1280, 800), scaled(2, 840, 525)},
+       {"W: 1680 x 1050, 32 bpp 60 Hz", "W: 1280 x 800, 32 bpp 60 Hz, scaled full screen",
+        "W: 840 x 525, 32 bpp 60 Hz, scaled full screen"},
+       0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogState s = initialised(c.modes, "W", &c.output);
+    ASSERT_EQ(s.modes.size(), c.texts.size());
+    for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(std::string(s.modes[i].text), c.texts[i]);
+    EXPECT_EQ(s.modeSelected, c.selected);
+    EXPECT_EQ(s.aspectSelected, c.aspect);
+  }
+  // A window of a scaled size is a window like any other: its own shape.
+  DialogState s = initialised(cases[0].modes, "W", &cases[0].output);
+  vornDialogInput(&s, clickOn(dialogFullscrBox));
+  EXPECT_EQ(s.aspectSelected, 0);
+  vornDialogInput(&s, clickOn(dialogFullscrBox));
+  EXPECT_EQ(s.aspectSelected, 2);
+}
+
 TEST(DialogModes, NoSuitableModeIsReported) {
   const std::vector<std::vector<PlatformMode>> lists = {
       {mode(0, 640, 480, 16, 60), mode(1, 1024, 768, 16, 60)},  // only 16-bit modes
