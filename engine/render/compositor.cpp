@@ -315,7 +315,6 @@ const Program* programFor(const PassKey& key) {
 
 // ---- frame buffers of the pass targets -----------------------------------------------------------
 
-#if !defined(VORN_GLES)
 struct TargetFramebuffer {
   const Texture* target;
   unsigned texture;  // the target's texture when the frame buffer was made for it
@@ -365,12 +364,6 @@ bool bindFramebufferFor(const Texture* target) {
   *entry = TargetFramebuffer{target, target->id, name};
   return true;
 }
-#else
-// The GLES build copies its targets: useFramebuffers stays false, and none of these is asked.
-void forgetFramebuffers() {}
-void bindFramebuffer(GLuint) {}
-bool bindFramebufferFor(const Texture*) { return false; }
-#endif
 
 // Binds the window's frame buffer again if a target's is bound.
 void bindWindowFramebuffer() {
@@ -513,7 +506,10 @@ void vornCompositorInit() {
   // A pass needs at least the three textures of the production's layers.
   useShaders = capable && !asked && units >= 3 && vornFetchShaderEntryPoints();
 #if defined(VORN_GLES)
-  useFramebuffers = false;  // fixedgl passes no frame buffer calls on: the targets are copied
+  // OpenGL ES 2 (and WebGL 1) has frame buffer objects by definition; fixedgl passes them on.
+  // Besides the speed, a page then no longer copies the glow's passes out of the canvas's
+  // drawing buffer (ANGLE's Vulkan back end then presented black frames now and then).
+  useFramebuffers = useShaders;
 #else
   // Frame buffer objects are core from OpenGL 3.0, else an extension under one of two names.
   const bool core = major >= 3 || vornHasExtension("GL_ARB_framebuffer_object");

@@ -170,7 +170,15 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   attributes.depth = EM_TRUE;
   attributes.stencil = EM_TRUE;
   attributes.antialias = desc.multisample ? EM_TRUE : EM_FALSE;
-  attributes.preserveDrawingBuffer = EM_FALSE;
+  // The frame copies its scene out of the drawing buffer into the scene's texture (the scene
+  // needs the buffer's depth and, with FSAA, its samples; the glow's passes draw into their
+  // textures). From an antialiased buffer that is not preserved, chromium's WebGL on ANGLE's
+  // Vulkan back end (SwiftShader, lavapipe, many phones) now and then presents a fully black
+  // frame instead of the finished one; a preserved buffer is presented whole every time. Only
+  // a display on the screen needs it: offline frames are read back, never presented, and are
+  // drawn without antialiasing, where preserving costs the timedemo a fifth of its frames.
+  attributes.preserveDrawingBuffer =
+      desc.multisample && !desc.hidden && !offscreen ? EM_TRUE : EM_FALSE;
   attributes.failIfMajorPerformanceCaveat = EM_FALSE;
   attributes.majorVersion = 1;
   attributes.minorVersion = 0;

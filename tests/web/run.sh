@@ -6,8 +6,8 @@
 #   tests/web/run.sh [FOLDER [LINUX_BUILD]]
 # FOLDER defaults to dist/vorn-<version>-web, LINUX_BUILD to build/ (its vorn gives the frames
 # and error lines the page is held to, its make_testsong the bad-data songs).
-# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox" picks
-# some (default: all).
+# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox screen"
+# picks some (default: all).
 # Screenshots, frames and the PSNR table go to LINUX_BUILD/test-output/web/.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +17,7 @@ DIST=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
 BUILD=$(readlink -f "${2:-$root/build}")
 DATA="${VORN_DATA_DIR:-$root/data}"
 OUT="$BUILD/test-output/web"
-TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox} "
+TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox screen} "
 fail() { echo "web: FAIL: $*"; echo "web: 0 passed, 1 failed"; exit 1; }
 [ -f "$DIST/index.html" ] && [ -f "$DIST/vorn.wasm" ] || fail "no browser build in $DIST (scripts/build-web)"
 [ -x "$BUILD/vorn" ] || fail "no Linux program in $BUILD"
@@ -97,7 +97,22 @@ if [[ "$TESTS" == *" baddata "* ]]; then
   done 3< <(baddata_file_cases)
 fi
 
-VORN_WEB_TESTS="$TESTS" timeout -k 10 2400 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table
-status=$?
-[ $status -eq 124 ] && echo "web: FAIL: the page's tests did not end in 2400 s" && echo "web: 0 passed, 1 failed"
+VORN_WEB_TESTS="$TESTS" timeout -k 10 2400 node "$here/page.mjs" "$DIST" "$OUT" "$WORK/cases" $table |
+  tee "$WORK/page.log" | grep -v '^web: [0-9]* passed, [0-9]* failed$'
+status=${PIPESTATUS[0]}
+[ $status -eq 124 ] && echo "web: FAIL: the page's tests did not end in 2400 s"
+read -r passed failed < <(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$WORK/page.log")
+[ -n "${passed:-}" ] || { passed=0; failed=1; }
+
+# The screen as a viewer sees it (screen.mjs: headed chromium on an Xvfb display of its own).
+if [[ "$TESTS" == *" screen "* ]]; then
+  VORN_WEB_TESTS="$TESTS" timeout -k 10 300 node "$here/screen.mjs" "$DIST" "$OUT" | tee "$WORK/screen.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  read -r p f < <(sed -n 's/^screen: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$WORK/screen.log")
+  [ -n "${p:-}" ] || { p=0; f=1; }
+  passed=$((passed + p))
+  failed=$((failed + f))
+fi
+echo "web: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] || status=1
 exit $status
