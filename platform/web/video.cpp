@@ -96,6 +96,15 @@ EM_JS(void, pageYield, (), {
   });
 });
 
+// The drawing buffer's pixels per CSS pixel of a display on the screen: what ?scale=S asks
+// (0.25 to 4), else the screen's devicePixelRatio, at most 2 (beyond that a phone's fill rate
+// goes before the eye sees more), and never so many that the buffer's wider side passes 4096.
+EM_JS(double, pagePixelScale, (int width, int height), {
+  const asked = Number(new URLSearchParams(location.search).get('scale'));
+  let scale = asked > 0 ? Math.min(Math.max(asked, 0.25), 4) : Math.min(window.devicePixelRatio || 1, 2);
+  return Math.min(scale, 4096 / Math.max(width, height, 1));
+});
+
 // ---- modes --------------------------------------------------------------------------------
 bool platformVideoInit() { return true; }
 void platformUseOffscreen() { offscreen = true; }
@@ -157,7 +166,17 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   // The canvas's drawing buffer is the window's client area; the page fits it into the box it
   // shows the display in, keeping its shape.
   pageShowDisplay(desc.width, desc.height, desc.fullscreen && !desc.hidden, desc.hidden || offscreen);
-  if (emscripten_set_canvas_element_size(kCanvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
+  // The sizes the page offers are CSS pixels: on the screen the buffer has the device's pixels
+  // of that picture (the shell draws at the drawable's size), so that a high-density screen
+  // shows the grain and the thin lines as sharp as the native program. Offline frames keep the
+  // size asked for.
+  int bufferWidth = desc.width, bufferHeight = desc.height;
+  if (!desc.hidden && !offscreen) {
+    const double scale = pagePixelScale(desc.width, desc.height);
+    bufferWidth = static_cast<int>(desc.width * scale + 0.5);
+    bufferHeight = static_cast<int>(desc.height * scale + 0.5);
+  }
+  if (emscripten_set_canvas_element_size(kCanvas, bufferWidth, bufferHeight) != EMSCRIPTEN_RESULT_SUCCESS)
     return failOpen(openFailedWindow, "the page has no canvas for the display");
 
   EmscriptenWebGLContextAttributes attributes;

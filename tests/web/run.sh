@@ -6,7 +6,7 @@
 #   tests/web/run.sh [FOLDER [LINUX_BUILD]]
 # FOLDER defaults to dist/vorn-<version>-web, LINUX_BUILD to build/ (its vorn gives the frames
 # and error lines the page is held to, its make_testsong the bad-data songs).
-# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox screen"
+# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox screen pixels"
 # picks some (default: all).
 # Screenshots, frames and the PSNR table go to LINUX_BUILD/test-output/web/.
 set -uo pipefail
@@ -17,7 +17,7 @@ DIST=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
 BUILD=$(readlink -f "${2:-$root/build}")
 DATA="${VORN_DATA_DIR:-$root/data}"
 OUT="$BUILD/test-output/web"
-TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox screen} "
+TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox screen pixels} "
 fail() { echo "web: FAIL: $*"; echo "web: 0 passed, 1 failed"; exit 1; }
 [ -f "$DIST/index.html" ] && [ -f "$DIST/vorn.wasm" ] || fail "no browser build in $DIST (scripts/build-web)"
 [ -x "$BUILD/vorn" ] || fail "no Linux program in $BUILD"
@@ -105,7 +105,7 @@ read -r passed failed < <(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed$/
 [ -n "${passed:-}" ] || { passed=0; failed=1; }
 
 # The screen as a viewer sees it (screen.mjs: headed chromium on an Xvfb display of its own).
-if [[ "$TESTS" == *" screen "* ]]; then
+if [[ "$TESTS" == *" screen "* || "$TESTS" == *" pixels "* ]]; then
   VORN_WEB_TESTS="$TESTS" timeout -k 10 300 node "$here/screen.mjs" "$DIST" "$OUT" | tee "$WORK/screen.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   read -r p f < <(sed -n 's/^screen: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$WORK/screen.log")

@@ -5,16 +5,19 @@
 //             lights every pixel of the picture, so a black frame is one the screen was given
 //             unfinished). A readPixels inside the page always finds its frames finished, and a
 //             headless screenshot is no viewer's screen.
-// node screen.mjs DIST OUT; VORN_WEB_TESTS="screen" picks the cases (default: all).
+//   pixels    a Pixel 7 held sideways (chromium's device emulation, devicePixelRatio 2.625): the
+//             canvas's drawing buffer has the device's pixels of the picture it shows, at least
+//             0.95 x min(ratio, 2) x its CSS size, and ?scale=S fixes the ratio at S
+// node screen.mjs DIST OUT; VORN_WEB_TESTS="screen pixels" picks the cases (default: all).
 // The recording and the first black frame found go to OUT.
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawn, execFileSync } from 'node:child_process';
-import { chromium } from 'playwright-core';
-import { startServer, waitForLine, waitForState, checks, assert } from './support.mjs';
+import { chromium, devices } from 'playwright-core';
+import { startServer, launch, openPage, closePage, waitForLine, waitForState, checks, assert } from './support.mjs';
 
 const [dist, out] = process.argv.slice(2);
-const selected = (process.env.VORN_WEB_TESTS || 'screen').split(/\s+/);
+const selected = (process.env.VORN_WEB_TESTS || 'screen pixels').split(/\s+/);
 fs.mkdirSync(out, { recursive: true });
 const results = checks();
 const server = await startServer(dist);
@@ -136,6 +139,47 @@ if (selected.includes('screen')) {
       fs.rmSync(profile, { recursive: true, force: true });
     }
   });
+}
+
+if (selected.includes('pixels')) {
+  const phone = devices['Pixel 7 landscape'];
+  const browser = await launch();
+  // query: the page's address; scale: the device pixels a CSS pixel of the picture must get.
+  const cases = [
+    { query: '', scale: Math.min(phone.deviceScaleFactor, 2) },
+    { query: '?scale=1', scale: 1 },
+    { query: '?scale=1.5', scale: 1.5 },
+  ];
+  for (const c of cases) {
+    await results.check(`a Pixel 7 held sideways${c.query ? ' with ' + c.query : ''}: the canvas draws ${c.scale} device pixels a CSS pixel`, async () => {
+      const page = await openPage(browser, { viewport: phone.viewport, deviceScaleFactor: phone.deviceScaleFactor,
+                                             isMobile: true, hasTouch: true });
+      try {
+        await page.goto(site + c.query);
+        await waitForState(page, ['dialog'], 60000);
+        await page.waitForFunction(() => window.vornPage.loaded === 1, null, { timeout: 120000 });
+        await page.tap('#run');
+        await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 120000);
+        const seen = await page.evaluate(() => {
+          const canvas = document.getElementById('canvas'), r = canvas.getBoundingClientRect();
+          return { buffer: [canvas.width, canvas.height], box: [r.width, r.height], ratio: window.devicePixelRatio };
+        });
+        // The picture as shown: the buffer's shape fitted into the canvas's box (object-fit: contain).
+        const fit = Math.min(seen.box[0] / seen.buffer[0], seen.box[1] / seen.buffer[1]);
+        const shown = seen.buffer.map(side => side * fit);
+        const perCss = seen.buffer[0] / shown[0];
+        const note = `buffer ${seen.buffer.join('x')} for a picture of ${shown.map(v => v.toFixed(0)).join('x')} CSS px ` +
+                     `(${perCss.toFixed(3)} a CSS px; devicePixelRatio ${seen.ratio})`;
+        assert(shown[0] >= 0.9 * seen.box[0] || shown[1] >= 0.9 * seen.box[1], `${note}: the picture does not fill the screen`);
+        assert(perCss >= 0.95 * c.scale, `${note}: fewer than 0.95 x ${c.scale}`);
+        assert(perCss <= 1.05 * c.scale, `${note}: more than 1.05 x ${c.scale}`);
+        return note;
+      } finally {
+        await closePage(page);
+      }
+    });
+  }
+  await browser.close();
 }
 
 server.close();
