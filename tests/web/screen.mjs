@@ -40,7 +40,10 @@ async function startXvfb(width, height) {
 
 // ffmpeg's gray frames of a recording, each frame's brightest value: one number a frame.
 function brightestPerFrame(file, width, height) {
-  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', 'format=gray', '-f', 'rawvideo', 'pipe:'],
+  // Every recorded frame once (no frame repeated to keep a constant rate), so that the numbers
+  // are the recording's own frame numbers.
+  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-vf', 'format=gray', '-fps_mode', 'passthrough',
+                                      '-f', 'rawvideo', 'pipe:'],
                            { maxBuffer: 1 << 30 });
   const frame = width * height, values = [];
   for (let at = 0; at + frame <= raw.length; at += frame) {
@@ -121,12 +124,12 @@ if (selected.includes('screen')) {
                    `${framesShown} frames (${(framesShown / seconds).toFixed(1)} a second) in a ` +
                    `${box.buffer.join('x')} canvas; screen-recording.mkv`;
       if (black.length) {
-        execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', file, '-vf', `select=eq(n\\,${black[0]})`, '-frames:v', '1',
-                                path.join(out, 'screen-black.png')]);
+        execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', file, '-vf', `select=eq(n\\,${black[0]})`, '-fps_mode', 'passthrough',
+                                '-frames:v', '1', path.join(out, 'screen-black.png')]);
         // The frames around the first black one, for whoever looks.
         execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', file, '-vf',
                                 `select=between(n\\,${Math.max(0, black[0] - 2)}\\,${black[0] + 2}),tile=5x1`,
-                                '-frames:v', '1', path.join(out, 'screen-black-around.png')]);
+                                '-fps_mode', 'passthrough', '-frames:v', '1', path.join(out, 'screen-black-around.png')]);
       }
       assert(black.length === 0, `${note} (the first at frame ${black[0]}: screen-black-around.png)`);
       // A recording that never moved would find no black frame either.
