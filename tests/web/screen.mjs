@@ -82,7 +82,10 @@ if (selected.includes('screen')) {
       await page.waitForFunction(() => window.vornPage.loaded === 1, null, { timeout: 120000 });
       await page.click('#run');
       await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 120000);
-      // Past the fade from black at the start: from here on every frame is lit.
+      // Past the fade from black at the start (two patterns on, at 14.8 s): from there on every
+      // frame is lit.
+      await page.keyboard.press('PageDown');
+      await page.keyboard.press('PageDown');
       await page.waitForFunction(() => window.vornPage.songSeconds() > 9.5, null, { timeout: 120000 });
       // The canvas's box on the screen: the window's content below whatever frame it has.
       const box = await page.evaluate(() => {
