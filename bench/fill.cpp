@@ -36,10 +36,10 @@ namespace {
 constexpr GLenum fragmentShaderInvocations = 0x82F4;  // GL_FRAGMENT_SHADER_INVOCATIONS_ARB
 constexpr GLenum queryResult = 0x8866;                // GL_QUERY_RESULT
 
-typedef void (*GenQueriesProc)(GLsizei, GLuint*);
-typedef void (*BeginQueryProc)(GLenum, GLuint);
-typedef void (*EndQueryProc)(GLenum);
-typedef void (*GetQueryObjectui64vProc)(GLuint, GLenum, uint64_t*);
+typedef void (APIENTRY* GenQueriesProc)(GLsizei, GLuint*);
+typedef void (APIENTRY* BeginQueryProc)(GLenum, GLuint);
+typedef void (APIENTRY* EndQueryProc)(GLenum);
+typedef void (APIENTRY* GetQueryObjectui64vProc)(GLuint, GLenum, uint64_t*);
 GenQueriesProc genQueries;
 BeginQueryProc beginQuery;
 EndQueryProc endQuery;

@@ -36,6 +36,7 @@
 #endif
 
 #include "engine/particles/particles.h"
+#include "engine/render/compositor.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
 #include "music/songclock.h"
@@ -698,6 +699,9 @@ int runTimedemo(const OfflineRequest& request) {
   useGrid(fps);
   int64_t first = 0, count = 0;
   frameRange(request, fps, &first, &count);
+  // As live play does, every program is built and drawn with once before the clock starts.
+  productionWarmUp();
+  const GLObjectsMade madeBefore = vornGLObjectsMade();
   timedemoSplit = TimedemoSplit{};
   const TimedemoSplit& timings = timedemoSplit;
   productionPartMark = timedemoMark;
@@ -723,6 +727,9 @@ int runTimedemo(const OfflineRequest& request) {
               1000 * timings.layers / n, seconds > 0 ? 100 * timings.layers / seconds : 0.0,
               1000 * rest / n, seconds > 0 ? 100 * rest / seconds : 0.0);
   std::printf("precalc: %.2f seconds\n", precalcSeconds);
+  const GLObjectsMade made = vornGLObjectsMade();
+  std::printf("made during the piece: %ld GL programs, %ld textures\n",
+              made.programs - madeBefore.programs, made.textures - madeBefore.textures);
   std::fflush(stdout);
   return 0;
 }

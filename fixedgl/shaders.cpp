@@ -176,17 +176,24 @@ std::string fragmentShader(const ShaderKey& key) {
   // level; a GLES filter in floating point does not. Four texel fetches at texel centres and the
   // two rounded steps here give desktop GL's values where a step is a tie; elsewhere rounding
   // goes either way, and one filtered fetch is close enough (and four times cheaper).
+  // The texel position reaches the texture's size (1024), where a 16-bit float (mediump on
+  // phones and tablets) steps by a half and every weight would fall on 0 or 0.5: without highp
+  // in fragment shaders, one filtered fetch it is, which is within a step everywhere.
   if (steps)
     s += "vec4 stepRound(vec4 v) { return floor(v * 255.0 + 0.5 + 1.0 / 64.0) / 255.0; }\n"
          "vec4 bilinearSteps(sampler2D sampler, vec2 coord, vec2 size) {\n"
-         "  vec2 position = coord * size - 0.5;\n"
+         "#ifndef GL_FRAGMENT_PRECISION_HIGH\n"
+         "  return texture2D(sampler, coord);\n"
+         "#else\n"
+         "  highp vec2 position = coord * size - 0.5;\n"
          "  vec2 first = floor(position);\n"
          "  vec2 weight = position - first;\n"
          "  if (all(greaterThan(abs(weight - 0.5), vec2(1.0 / 256.0)))) return texture2D(sampler, coord);\n"
          "  vec2 c0 = (first + 0.5) / size, c1 = (first + 1.5) / size;\n"
          "  vec4 low = stepRound(mix(texture2D(sampler, c0), texture2D(sampler, vec2(c1.x, c0.y)), weight.x));\n"
          "  vec4 high = stepRound(mix(texture2D(sampler, vec2(c0.x, c1.y)), texture2D(sampler, c1), weight.x));\n"
-         "  return stepRound(mix(low, high, weight.y));\n}\n";
+         "  return stepRound(mix(low, high, weight.y));\n"
+         "#endif\n}\n";
   s += std::string("void main() {\n  vec4 primary = ") + (key.constantColor ? "u_color" : "v_color") +
        ";\n  vec4 previous = primary;\n  vec4 texel;\n";
   for (int u = 0; u < unitCount; ++u) {

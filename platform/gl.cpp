@@ -29,6 +29,15 @@ bool vornFetchMultitexture() {
 #endif
 }
 
+int platformDrainGlErrors() {
+  // A context keeps at most one flag per kind of error (nine kinds in all, counting the imaging
+  // subset's, the frame buffers' and a lost context's): 16 reads are plenty. The bound keeps a
+  // context that reports an error on every read (a lost one) from holding up the start.
+  int drained = 0;
+  while (drained < 16 && glGetError() != GL_NO_ERROR) ++drained;
+  return drained;
+}
+
 #if !defined(VORN_GLES)
 namespace vornext {
 CreateShaderProc glCreateShader = nullptr;

@@ -2,6 +2,9 @@
 //
 // The engine keeps its own function pointers named after the ARB entry points; GL's own
 // prototypes of those names are kept out so that the names mean our pointers everywhere.
+// Every pointer type carries APIENTRY: 32-bit Windows' GL entry points are __stdcall, and a
+// call through a pointer of the default convention leaves the stack unbalanced there (64-bit
+// Windows and Linux have one convention, where APIENTRY is empty or the same).
 //
 // A build configured with VORN_GLES draws through fixedgl/ instead: the same names, mapped onto
 // the fixed-function layer on OpenGL ES 2.
@@ -31,6 +34,14 @@
 #include <GL/glext.h>  // Windows' gl.h stops at OpenGL 1.1: the enumerants past it
 #endif
 #endif  // VORN_GLES
+#ifndef APIENTRY
+// OpenGL ES' headers (the GLES and web builds) name the convention GL_APIENTRY.
+#ifdef GL_APIENTRY
+#define APIENTRY GL_APIENTRY
+#else
+#define APIENTRY
+#endif
+#endif
 
 #ifndef GL_TEXTURE0_ARB
 #define GL_TEXTURE0_ARB 0x84C0
@@ -43,8 +54,8 @@
 #endif
 
 namespace vornext {
-typedef void (*MultiTexCoord2fProc)(GLenum target, GLfloat s, GLfloat t);
-typedef void (*ActiveTextureProc)(GLenum texture);
+typedef void (APIENTRY* MultiTexCoord2fProc)(GLenum target, GLfloat s, GLfloat t);
+typedef void (APIENTRY* ActiveTextureProc)(GLenum texture);
 extern MultiTexCoord2fProc glMultiTexCoord2fARB;
 extern ActiveTextureProc glActiveTextureARB;
 extern ActiveTextureProc glClientActiveTextureARB;
@@ -70,17 +81,17 @@ bool vornFetchMultitexture();
 #endif
 #if !defined(VORN_GLES)
 namespace vornext {
-typedef GLuint (*CreateShaderProc)(GLenum type);
-typedef void (*ShaderSourceProc)(GLuint shader, GLsizei count, const char* const* strings,
-                                 const GLint* lengths);
-typedef void (*ObjectProc)(GLuint object);
-typedef void (*GetObjectivProc)(GLuint object, GLenum name, GLint* value);
-typedef void (*GetInfoLogProc)(GLuint object, GLsizei size, GLsizei* length, char* log);
-typedef GLuint (*CreateProgramProc)();
-typedef void (*AttachShaderProc)(GLuint program, GLuint shader);
-typedef GLint (*GetUniformLocationProc)(GLuint program, const char* name);
-typedef void (*Uniform1iProc)(GLint location, GLint value);
-typedef void (*Uniform4fvProc)(GLint location, GLsizei count, const GLfloat* values);
+typedef GLuint (APIENTRY* CreateShaderProc)(GLenum type);
+typedef void (APIENTRY* ShaderSourceProc)(GLuint shader, GLsizei count,
+                                          const char* const* strings, const GLint* lengths);
+typedef void (APIENTRY* ObjectProc)(GLuint object);
+typedef void (APIENTRY* GetObjectivProc)(GLuint object, GLenum name, GLint* value);
+typedef void (APIENTRY* GetInfoLogProc)(GLuint object, GLsizei size, GLsizei* length, char* log);
+typedef GLuint (APIENTRY* CreateProgramProc)();
+typedef void (APIENTRY* AttachShaderProc)(GLuint program, GLuint shader);
+typedef GLint (APIENTRY* GetUniformLocationProc)(GLuint program, const char* name);
+typedef void (APIENTRY* Uniform1iProc)(GLint location, GLint value);
+typedef void (APIENTRY* Uniform4fvProc)(GLint location, GLsizei count, const GLfloat* values);
 extern CreateShaderProc glCreateShader;
 extern ShaderSourceProc glShaderSource;
 extern ObjectProc glCompileShader, glDeleteShader, glLinkProgram, glDeleteProgram, glUseProgram;
@@ -123,12 +134,13 @@ bool vornFetchShaderEntryPoints();
 #endif
 #if !defined(VORN_GLES)
 namespace vornext {
-typedef void (*GenFramebuffersProc)(GLsizei count, GLuint* names);
-typedef void (*BindFramebufferProc)(GLenum target, GLuint name);
-typedef void (*FramebufferTexture2DProc)(GLenum target, GLenum attachment, GLenum textureTarget,
-                                         GLuint texture, GLint level);
-typedef GLenum (*CheckFramebufferStatusProc)(GLenum target);
-typedef void (*DeleteFramebuffersProc)(GLsizei count, const GLuint* names);
+typedef void (APIENTRY* GenFramebuffersProc)(GLsizei count, GLuint* names);
+typedef void (APIENTRY* BindFramebufferProc)(GLenum target, GLuint name);
+typedef void (APIENTRY* FramebufferTexture2DProc)(GLenum target, GLenum attachment,
+                                                  GLenum textureTarget, GLuint texture,
+                                                  GLint level);
+typedef GLenum (APIENTRY* CheckFramebufferStatusProc)(GLenum target);
+typedef void (APIENTRY* DeleteFramebuffersProc)(GLsizei count, const GLuint* names);
 extern GenFramebuffersProc glGenFramebuffers;
 extern DeleteFramebuffersProc glDeleteFramebuffers;
 extern BindFramebufferProc glBindFramebuffer;

@@ -81,6 +81,12 @@ int platformSwapInterval();  // 0: no waiting, 1: every swap waits, -1: adaptive
 // The drawable's size in pixels: larger than the window's size on a high-DPI desktop.
 void platformDrawableSize(int* width, int* height);
 void* platformGetProc(const char* name);
+// Reads and discards the errors pending on the current context; returns how many there were
+// (platform/gl.cpp, shared). Each system's layer calls it once its new context is current and
+// the windowing layer's own calls on it are done: SDL on an OpenGL 2.x context reached through
+// EGL, for one, leaves a GL_INVALID_ENUM behind (it asks for GL_MAJOR_VERSION, which only 3.0
+// knows), and the per-frame error check must see only the program's own errors.
+int platformDrainGlErrors();
 // The entry point whose presence means a multisampled window can be made (tested at start-up).
 extern const char* const platformMultisampleEntry;
 // Whether display 0 offers the 4-sample format a multisampled window asks for. Asked before

@@ -33,7 +33,17 @@ void productionPrecalc();
 extern bool sceneWhereLayersRead;
 void precalcSceneAssets();
 void generateCloudTexture(Texture* texture);
+// One frame at the song's position (its clock and spectrum read first).
 void productionFrame();
+// One frame at song position t with the spectrum as it stands.
+void productionFrameAt(float t);
+// Draws, off screen, one frame of every shape the piece's frames take (which of its optional
+// layers and parts they hold), so that every GL program and texture the piece uses is made and
+// drawn with once before it starts: a driver finishes a program at its first draw, which would
+// otherwise stall a frame in the middle of the piece. Leaves the shared random generator, the
+// particles' spin table and the spectrum as it found them, so that no frame changes. One
+// loading step. Returns the number of frames drawn.
+int productionWarmUp();
 void drawTunnelScene(float sceneTime, float t, float phraseCurve, float kick);
 void drawCubeArms(float sceneTime);
 void drawParticleCloud(float sceneTime, float kick, Camera camera);

@@ -25,8 +25,12 @@ const DrawFlags multiply = 4416;         // 0x1140: GL_ZERO, GL_SRC_COLOR
 
 void productionFrame() {
   productionMark(partShell);
-  float t = vornSongTime();
+  const float t = vornSongTime();
   vornSpectrumUpdate();
+  productionFrameAt(t);
+}
+
+void productionFrameAt(float t) {
   vornResetState();
   activeTarget = sceneTarget;
   const float phrase = phraseCurve(t);

@@ -74,6 +74,7 @@ void vornCheckExtensions() {
   }
   // How frames are composed is decided on the display that stays: the one just made, if any.
   vornCompositorInit();
+  if (const char* note = vornCompositorPathNote()) std::fprintf(stderr, "vorn: %s\n", note);
 }
 
 unsigned vornWrapModeForVersion(const char* version) {

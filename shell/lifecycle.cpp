@@ -48,6 +48,7 @@ void vornSetup() {
 void vornInit() {
   vornSetup();
   productionPrecalc();
+  productionWarmUp();  // the last loading step: no program is built in the middle of the piece
   vornResetState();
   vornSwap();  // one black frame while the viewer settles
   platformSleep(2000);

@@ -170,8 +170,8 @@ void vornParseOptions(int argc, const char* const* argv) {
       ->expected(1, -1)
       ->group(shards);
   app.add_option("--jobs", o.jobs,
-                 "With --capture OUT: render N shards at once in child processes (the "
-                 "rasterizer threads split between them), then join them into OUT")
+                 "With --capture OUT: N worker processes render it (the rasterizer threads "
+                 "split between them), the frames going straight to the encoder, no segments")
       ->type_name("N")
       ->group(shards);
   app.add_flag("--timedemo", o.timedemo,

@@ -139,6 +139,7 @@ bool useShaders = false;
 bool useFramebuffers = false;  // pass targets are drawn into directly
 bool directSuspended = false;
 int samplerUnits = 0;
+char pathNote[160];  // what the context lacks and the way frames are composed instead, or ""
 Program programs[maxPrograms];
 int programCount = 0;
 CompositorCounters counters{};
@@ -198,23 +199,36 @@ std::string fragmentSource(const PassKey& key) {
   // written, the way Mesa converts it: c x (255/256) in single precision, then that x 256 to
   // the nearest integer, a tie to the even one (u_conversion holds 255/256, out of reach of
   // the compiler's constant folding). Mesa blends two steps a and b into
-  // (p + 128 + (p >> 8)) >> 8, p = a b.
+  // (p + 128 + (p >> 8)) >> 8, p = a b. p reaches 65025, beyond what a 16-bit float holds
+  // exactly (2048: mediump on phones and tablets is 16 bits), so the product is made from a
+  // and b split in sixteens, its parts added up below 1024: every value on the way is an
+  // integer that mediump holds exactly, and the result is the same in any precision.
   s += "vec4 stepped(vec4 c) {\n"
        "  vec4 w = clamp(c, 0.0, 1.0) * u_conversion.x * 256.0 + 0.5;\n"
        "  vec4 q = floor(w);\n"
        "  return q - step(w, q) * mod(q, 2.0);\n}\n"
-       "vec4 blended(vec4 a, vec4 b) {\n  vec4 p = a * b;\n"
-       "  return floor((p + 128.0 + floor(p / 256.0)) / 256.0);\n}\n";
+       "vec4 blended(vec4 a, vec4 b) {\n"
+       "  vec4 aHigh = floor(a / 16.0), aLow = a - 16.0 * aHigh;\n"
+       "  vec4 bHigh = floor(b / 16.0), bLow = b - 16.0 * bHigh;\n"
+       "  vec4 middle = aHigh * bLow + aLow * bHigh;\n"
+       "  vec4 middleHigh = floor(middle / 16.0);\n"
+       "  vec4 low = 16.0 * (middle - 16.0 * middleHigh) + aLow * bLow;\n"
+       "  vec4 lowHigh = floor(low / 256.0);\n"
+       "  vec4 high = aHigh * bHigh + middleHigh + lowHigh;\n"
+       "  low -= 256.0 * lowHigh;\n"
+       "  return high + floor((low + 128.0 + high) / 256.0);\n}\n";
   s += "void main() {\n  vec4 sum = vec4(0.0);\n  vec4 term;\n";
   // Sums of terms (all at least 0) saturate once, before anything reads them: the same as the
   // frame buffer's saturation after every add.
   bool saturated = true;
   for (int i = 0; i < key.termCount; ++i) {
     const std::string k = std::to_string(i);
+    // An added term of colour 0 (a layer too dark to show) adds 0: its texture is not read.
+    if (key.op[i] == opAdd) s += "  if (u_colour[" + k + "] != vec4(0.0)) {\n";
     s += "  term = stepped(SAMPLE(u_texture" + std::to_string(key.slot[i]) + ", v_coord[" +
          std::to_string(i / 2) + "]." + (i % 2 ? "zw" : "xy") + ") * u_colour[" + k + "]);\n";
     if (key.op[i] == opAdd) {
-      s += "  sum += term;\n";
+      s += "  sum += term;\n  }\n";
       saturated = false;
       continue;
     }
@@ -504,7 +518,9 @@ void vornCompositorInit() {
   if (capable && !asked) glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
   samplerUnits = units;
   // A pass needs at least the three textures of the production's layers.
-  useShaders = capable && !asked && units >= 3 && vornFetchShaderEntryPoints();
+  const bool entryPoints = capable && !asked && units >= 3 && vornFetchShaderEntryPoints();
+  useShaders = entryPoints;
+  pathNote[0] = '\0';
 #if defined(VORN_GLES)
   // OpenGL ES 2 (and WebGL 1) has frame buffer objects by definition; fixedgl passes them on.
   // Besides the speed, a page then no longer copies the glow's passes out of the canvas's
@@ -513,10 +529,33 @@ void vornCompositorInit() {
 #else
   // Frame buffer objects are core from OpenGL 3.0, else an extension under one of two names.
   const bool core = major >= 3 || vornHasExtension("GL_ARB_framebuffer_object");
-  useFramebuffers = useShaders && (core || vornHasExtension("GL_EXT_framebuffer_object")) &&
-                    vornFetchFramebufferEntryPoints(core ? "" : "EXT");
+  const bool listed = core || vornHasExtension("GL_EXT_framebuffer_object");
+  useFramebuffers = useShaders && listed && vornFetchFramebufferEntryPoints(core ? "" : "EXT");
+  // What the context lacks, when it lacks something (asking for the fixed-function stack is not
+  // a lack): the one way frames are composed follows from it.
+  const char* const fixedPath = "frames are composed by the fixed-function stack";
+  if (asked) {
+    // no lack
+  } else if (!capable) {
+    std::snprintf(pathNote, sizeof pathNote, "OpenGL %s has no shaders: %s",
+                  version ? version : "(no version)", fixedPath);
+  } else if (units < 3) {
+    std::snprintf(pathNote, sizeof pathNote, "%d texture units for shaders, 3 needed: %s",
+                  static_cast<int>(units), fixedPath);
+  } else if (!entryPoints) {
+    std::snprintf(pathNote, sizeof pathNote, "the driver lacks OpenGL 2.0's shader entry points: %s",
+                  fixedPath);
+  } else if (!listed) {
+    std::snprintf(pathNote, sizeof pathNote, "no frame buffer objects: the glow's levels are "
+                  "copied from the back buffer");
+  } else if (!useFramebuffers) {
+    std::snprintf(pathNote, sizeof pathNote, "the driver lacks the frame buffer objects' entry "
+                  "points: the glow's levels are copied from the back buffer");
+  }
 #endif
 }
+
+const char* vornCompositorPathNote() { return pathNote[0] ? pathNote : nullptr; }
 
 bool vornDrawsIntoTarget(const Texture* target) {
   return useFramebuffers && !directSuspended && target && target->passTarget;
@@ -537,6 +576,14 @@ bool vornComposeWithShaders() { return useShaders; }
 
 CompositorCounters vornCompositorCounters() { return counters; }
 
+GLObjectsMade vornGLObjectsMade() {
+  GLObjectsMade made{counters.programsBuilt, vornTexturesMade()};
+#if defined(VORN_GLES)
+  made.programs += static_cast<long>(fixedglCounters().shaderPrograms);
+#endif
+  return made;
+}
+
 void vornCompositorLimitUnits(int units) { unitLimit = units; }
 
 // ---- the layers ---------------------------------------------------------------------------------------------
@@ -548,17 +595,18 @@ void vornComposeLayers(const SpriteLayer* layers, int count) {
     // The longest run of layers one pass can hold; the rest are drawn one by one on top.
     Pass pass;
     clearPass(&pass);
-    // Layers too dark to show are left out: each term is a texture read for every pixel, and
-    // on a software rasterizer those reads are most of the pass's time. The few shapes a table
-    // takes while its layers fade in and out each get a program of their own.
+    // A layer too dark to show keeps its term with a colour of 0, which the shader passes over
+    // without reading its texture (each term is a texture read for every pixel, and on a
+    // software rasterizer those reads are most of the pass's time). So a table has one shape
+    // however its layers fade in and out: its program is built before the piece begins, never
+    // in the middle of it. Texel x a colour that dark rounds to 0 anyway: the sum is the same.
     for (; next < count; ++next) {
       const SpriteLayer& layer = layers[next];
       const TermOp op = layerOp(layer.flags);
       if (!op || (layer.flags & (generationBits | 0x200000))) break;
-      if (!vornLayerChangesPicture(layer)) continue;
-      if (!addTerm(&pass, op, layer.texture, layer.flags, spriteTerm(layer), false,
-                   unitsForPasses()))
-        break;
+      Term term = spriteTerm(layer);
+      if (!vornLayerChangesPicture(layer)) std::memset(term.colour, 0, sizeof term.colour);
+      if (!addTerm(&pass, op, layer.texture, layer.flags, term, false, unitsForPasses())) break;
     }
     // With nothing to draw the view stays as black as it was.
     if (pass.key.termCount > 0) {

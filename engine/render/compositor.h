@@ -19,6 +19,10 @@
 void vornCompositorInit();
 // Whether frames are composed with the compositor's shaders.
 bool vornComposeWithShaders();
+// When the context lacks shaders or frame buffer objects: one line saying what it lacks and
+// how frames are composed instead (the start-up prints it); else null. Asking for the
+// fixed-function stack (VORN_FIXED_FUNCTION) and the GLES build's copies are no lack.
+const char* vornCompositorPathNote();
 
 // Draws the layers in order into the view (activeTarget's region, or the window's picture),
 // which must be black (as vornResetState leaves it): the picture tintedSprite would draw, one
@@ -71,3 +75,12 @@ struct CompositorCounters {
   long programsBuilt;
 };
 CompositorCounters vornCompositorCounters();
+
+// The GL programs (the compositor's, and with VORN_GLES those of the fixed-function layer) and the
+// textures made since start-up. Nothing is made once the precalc and its warm-up are done: a
+// program or a texture made in the middle of the piece would stall the frame it is made in.
+struct GLObjectsMade {
+  long programs;
+  long textures;
+};
+GLObjectsMade vornGLObjectsMade();

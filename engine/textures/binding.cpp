@@ -104,7 +104,7 @@ static GLuint tintUnitTexture() {
   static GLuint white = 0;
   if (white == 0) {
     static const uint8_t texel[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white);
+    vornGenTexture(&white);
     glBindTexture(GL_TEXTURE_2D, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

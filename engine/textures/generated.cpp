@@ -32,7 +32,7 @@ const float blurAtlasQuads[80] = {
 static void upload(Texture* t, uint8_t* rgba,
                    void (*levelBuilt)(int, int, int, const uint8_t*, void*) = nullptr,
                    void* context = nullptr) {
-  glGenTextures(1, &t->id);
+  vornGenTexture(&t->id);
   glBindTexture(GL_TEXTURE_2D, t->id);
   if (t->flags & 0x20) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,

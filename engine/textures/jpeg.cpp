@@ -35,7 +35,7 @@ Texture* vornTextureFromFile(const char* path, Vec3 scale, DrawFlags flags) {
       out[x * 4 + 3] = 255;
     }
   }
-  glGenTextures(1, &t->id);
+  vornGenTexture(&t->id);
   t->flags = flags;
   t->width = W;
   t->height = H;

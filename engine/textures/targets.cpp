@@ -43,7 +43,7 @@ void vornSetRenderTextureSize() {
 
 void vornSetUpTarget(Texture* target, int width, int height, float scaleS, float scaleT,
                      DrawFlags flags) {
-  if (!target->id) glGenTextures(1, &target->id);
+  if (!target->id) vornGenTexture(&target->id);
   target->width = width;
   target->height = height;
   target->flags = flags;

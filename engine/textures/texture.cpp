@@ -14,6 +14,17 @@
 #include "shell/errors.h"
 #include "shell/scratch.h"
 
+namespace {
+long texturesMade = 0;
+}
+
+void vornGenTexture(unsigned* name) {
+  glGenTextures(1, name);
+  ++texturesMade;
+}
+
+long vornTexturesMade() { return texturesMade; }
+
 Texture* vornAllocTexture() {
   return static_cast<Texture*>(std::calloc(1, sizeof(Texture)));
 }

@@ -46,6 +46,10 @@ constexpr DrawFlags textureFlagMask = 0x08000020u;
 
 // ---- records and creation --------------------------------------------------------------
 unsigned vornTargetFormat();  // GL_RGBA8 with 32 frame-buffer bits, else GL_RGB8
+// A new texture name (glGenTextures), counted: the piece makes no texture once its precalc and
+// warm-up are done, and vornTexturesMade() lets a test or the timedemo show it.
+void vornGenTexture(unsigned* name);
+long vornTexturesMade();
 // Into the bound texture. levelBuilt, when given, sees every level as it is uploaded.
 void vornBuildMipmaps(int width, int height, uint8_t* rgba,
                       void (*levelBuilt)(int level, int width, int height, const uint8_t* rgba,

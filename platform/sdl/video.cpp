@@ -128,6 +128,7 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   if (SDL_GL_MakeCurrent(window, context) != 0)
     return failOpen(openFailedContext, "SDL_GL_MakeCurrent");
   SDL_GL_SetSwapInterval(0);  // the caller decides whether swaps wait (platformSetVsync)
+  platformDrainGlErrors();    // what SDL's own calls on the new context left pending
 #if defined(VORN_GLES)
   if (!fixedglInit()) {
     openFailure = openFailedContext;

@@ -223,6 +223,7 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
     context = 0;
     return failOpen(openFailedPixelFormat, "the browser gives this page no antialiased context");
   }
+  platformDrainGlErrors();  // what the browser's set-up of the new context left pending
   // The fixed-function layer VORN draws through, on this context.
   if (!fixedglInit()) {
     char reason[400];

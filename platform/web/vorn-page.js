@@ -112,8 +112,13 @@
   function setProgress(fraction) {
     page.loaded = fraction;
     $('loading-bar').value = fraction;
-    if (page.state === 'dialog')
-      $('status').textContent = fraction < 1 ? `Loading: ${Math.floor(fraction * 100)}%` : '';
+    showStatus();
+  }
+  // The dialog's status line: the download's progress, then whether the page plays offline.
+  function showStatus() {
+    if (page.state !== 'dialog') return;
+    $('status').textContent = page.loaded < 1 ? `Loading: ${Math.floor(page.loaded * 100)}%`
+                            : offlineTexts[page.offline] || '';
   }
   async function fetchFile(address) {
     const response = await fetch(address);
@@ -168,6 +173,69 @@
     }
     await Promise.all([data.program, worker(), worker(), worker()]);
     setProgress(1);
+  }
+
+  // ---- playing offline ---------------------------------------------------------------------------
+  // service-worker.js keeps the whole folder of this build in one cache; registered once the
+  // dialog's page has loaded everything (the worker then reads the same files again, most of
+  // them from the browser's own cache). A new build's worker waits until this page (and every
+  // other of the folder's pages open) holds every file it needs in memory, then takes over and
+  // deletes the old build's cache: this page plays on with its own build, the next load gets the
+  // new one whole. Browsers offer workers over HTTPS and from 127.0.0.1 only; elsewhere the page
+  // plays as before.
+  //   page.offline: 'none' (no worker here), 'installing', 'ready', 'updated' (a newer build
+  //   is in the cache: the next load plays it), 'failed'
+  const offlineTexts = {
+    ready: 'Ready to play offline',
+    updated: 'Ready to play offline; a new version plays after a reload',
+  };
+  page.offline = 'none';
+  // `request`: a request by address (?frame, ?timedemo) registers nothing (a timedemo measures
+  // the program alone), but holds a new build back while it loads like any page.
+  async function keepForOffline(request) {
+    if (!('serviceWorker' in navigator)) return;
+    let registration;
+    try {
+      registration = request ? await navigator.serviceWorker.getRegistration()
+                             : await navigator.serviceWorker.register('service-worker.js');
+      if (!registration) return;
+      page.offline = 'installing';
+    } catch (error) {
+      page.offline = 'failed';
+      console.warn(`VORN: cannot play offline: ${error && error.message ? error.message : error}`);
+      return;
+    }
+    const builtFor = navigator.serviceWorker.controller;
+    // Why a worker could not keep the files, in its own words.
+    let told = false;
+    navigator.serviceWorker.addEventListener('message', event => {
+      if (!event.data || !event.data.notKept) return;
+      told = true;
+      console.warn(`VORN: cannot play offline: ${event.data.notKept}`);
+    });
+    const settle = () => {
+      // A newer build's worker, its cache filled: this page no longer needs its own build's.
+      if (registration.waiting) registration.waiting.postMessage('take-over');
+      const active = registration.active;
+      if (active && active.state === 'activated') {
+        const before = page.offline;
+        page.offline = builtFor && navigator.serviceWorker.controller !== builtFor ? 'updated' : 'ready';
+        if (before !== page.offline) console.log(`vorn: offline ${page.offline}`);
+      } else if (!active && !registration.installing && !registration.waiting && page.offline === 'installing') {
+        page.offline = 'failed';
+        if (!told) console.warn('VORN: cannot play offline: the page\'s files could not be kept');
+      }
+      showStatus();
+    };
+    const follow = worker => { if (worker) worker.addEventListener('statechange', settle); };
+    follow(registration.installing);
+    follow(registration.waiting);
+    follow(registration.active);
+    registration.addEventListener('updatefound', () => follow(registration.installing));
+    navigator.serviceWorker.addEventListener('controllerchange', settle);
+    settle();
+    // A page served by the worker asks the server for a newer build at once.
+    if (builtFor && !request) registration.update().catch(() => {});
   }
 
   // ---- sound -----------------------------------------------------------------------------------
@@ -603,12 +671,16 @@
     showAspect();
   }
   // The aspect: a page's pixels are square, so the picture keeps its shape whatever the choice;
-  // the list shows the entry nearest the chosen size's shape, and cannot be changed.
+  // the list shows the entry nearest the shape of the screen the picture is shown in, and cannot
+  // be changed. A phone or tablet is watched held sideways, and the picture that follows its
+  // screen is drawn for that position (drawingSizeFor): an upright phone's screen shows as the
+  // shape it has turned, not as the least wide entry.
   function showAspect() {
     const s = sizes[Number($('size').value)];
     if (!s) return;
     const shapes = [['4:3', 4 / 3], ['16:10', 1.6], ['16:9', 16 / 9]];
-    const ratio = Math.log(s.width / s.height);
+    const turned = s.follows && deviceTurns && s.height > s.width;
+    const ratio = Math.log(turned ? s.height / s.width : s.width / s.height);
     let best = shapes[0];
     for (const shape of shapes)
       if (Math.abs(Math.log(shape[1]) - ratio) < Math.abs(Math.log(best[1]) - ratio)) best = shape;
@@ -739,6 +811,7 @@
     return;
   }
   data.done = download().then(() => { data.ready = true; });
+  data.done.then(() => keepForOffline(isRequest()), () => {});
   if (isRequest()) {
     data.done.then(() => (params.has('frame') ? renderFrame() : runTimedemo()),
                    error => showError(error.message));

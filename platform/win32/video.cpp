@@ -358,6 +358,7 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   if (auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(
           reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT"))))
     swapInterval(0);
+  platformDrainGlErrors();  // what the driver's WGL calls on the new context left pending
   return true;
 }
 
@@ -561,6 +562,7 @@ static bool openOffscreen(const PlatformWindowDesc& desc) {
     made = makePbuffer(desc.width, desc.height, desc.depthBits);
   if (!made) return false;
   if (auto swapInterval = wglProc<PFNWGLSWAPINTERVALEXTPROC>("wglSwapIntervalEXT")) swapInterval(0);
+  platformDrainGlErrors();  // what the driver's WGL calls on the new context left pending
   return true;
 }
 

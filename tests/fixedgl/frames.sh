@@ -109,4 +109,10 @@ echo "worst three:"
 sort -k3,3g "$table" | head -n 3
 awk -v m="$min" 'BEGIN { exit !(m >= 35) }' || fail "a frame is below 35 dB"
 awk -v m="$median" 'BEGIN { exit !(m >= 45) }' || fail "the median is below 45 dB"
+# After the warm-up the piece builds no program of the layer's (or the compositor's) and makes no
+# texture: a whole-song timedemo at a small size says what it made.
+made=$("$gles" --data "$data" --timedemo --fps 2 --size 64x36 2>/dev/null | grep '^made during the piece:' || true)
+echo "timedemo: ${made:-no line}"
+[ "$made" = "made during the piece: 0 GL programs, 0 textures" ] ||
+  fail "the GLES build made GL objects during the piece: ${made:-the timedemo printed nothing}"
 echo "fixedgl frames: ok"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gl.h"
+#include "platform/platform.h"
 #include "shell/errors.h"
 #include "support/glcontext.h"
 
@@ -34,4 +35,21 @@ TEST(GlErrors, ProvokedErrorsAreFatalWithTheirNames) {
   EXPECT_STREQ(vornGlErrorName(GL_OUT_OF_MEMORY), "GL_OUT_OF_MEMORY");
   EXPECT_STREQ(vornGlErrorName(0x0506), "UNKNOWN GL_ERROR");
   EXPECT_STREQ(vornGlErrorName(0x9999), "UNKNOWN GL_ERROR");
+}
+
+// What a windowing layer leaves pending is read away: whatever it was, nothing remains for the
+// frame's check, and a second drain finds nothing.
+TEST(GlErrors, DrainLeavesNothingPending) {
+  vornTestGLContext();
+  EXPECT_EQ(platformDrainGlErrors(), 0);
+  glEnable(0x1234);        // GL_INVALID_ENUM
+  glLineWidth(-1.0f);      // GL_INVALID_VALUE
+  glEnd();                 // GL_INVALID_OPERATION
+  const int drained = platformDrainGlErrors();
+  // A driver may keep one flag per kind of error or only the first error (Mesa does).
+  EXPECT_GE(drained, 1);
+  EXPECT_LE(drained, 3);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(platformDrainGlErrors(), 0);
+  vornCheckGlError();  // returns: nothing is pending
 }

@@ -16,6 +16,7 @@ const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.wasm': 'application/wasm', '.txt': 'text/plain; charset=utf-8', '.bmp': 'image/bmp',
   '.jpg': 'image/jpeg', '.ogg': 'audio/ogg', '.png': 'image/png', '.css': 'text/css',
+  '.json': 'application/json',
 };
 
 export function startServer(siteDir, casesDir) {

@@ -6,7 +6,8 @@
 # (and with it the prefix's service processes), the sound server by pid.
 #
 # Arguments of every script: $1 vorn.exe, $2 the Linux build folder (make_testsong, the Linux
-# program whose frames the Windows frames are compared with).
+# program whose frames the Windows frames are compared with). VORN_WINE_ARCH=win32 runs a 32-bit
+# vorn.exe in a 32-bit prefix (WINEARCH=win32, Wine's 32-bit loader); the default is win64.
 #   wine_begin SCREEN "$@"    re-exec under xvfb-run with -screen 0 SCREEN, then set everything up
 set -uo pipefail
 
@@ -70,16 +71,32 @@ fail() {
   exit 1
 }
 
-# wine_find: the 64-bit loader and the server. Debian's wine64 package keeps the loader out of
-# PATH (its "wine" wrapper asks for the 32-bit half, which a 64-bit program does not need).
+# wine_find: the loader of the program's kind and the server. Debian's wine64 package keeps the
+# 64-bit loader out of PATH (its "wine" wrapper asks for the 32-bit half, which a 64-bit program
+# does not need); the 32-bit loader comes with wine32 (Debian's i386 architecture).
 wine_find() {
   WINE=""
-  local c
-  for c in "${VORN_WINE:-}" /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)" \
-           "$(command -v wine 2>/dev/null)"; do
+  WINE_ARCH=${VORN_WINE_ARCH:-win64}
+  local c candidates
+  case $WINE_ARCH in
+    win64) candidates=("${VORN_WINE:-}" /usr/lib/wine/wine64 "$(command -v wine64 2>/dev/null)"
+                       "$(command -v wine 2>/dev/null)") ;;
+    win32) candidates=("${VORN_WINE32:-}" /usr/lib/wine/wine) ;;
+    *) fail "VORN_WINE_ARCH is win64 or win32, not '$WINE_ARCH'" ;;
+  esac
+  for c in "${candidates[@]}"; do
     [ -n "$c" ] && [ -x "$c" ] && { WINE=$c; break; }
   done
-  [ -n "$WINE" ] || fail "Wine is not installed (wine64: scripts/deps test)"
+  [ -n "$WINE" ] || fail "Wine for $WINE_ARCH is not installed (wine64, wine32:i386: scripts/deps test)"
+  # The program must be of the prefix's kind: PE32 in a 32-bit prefix, PE32+ in a 64-bit one
+  # (the optional header's magic, 24 bytes after the PE header, whose offset is at 60).
+  local header magic
+  header=$(od -An -tu4 -j60 -N4 "$VORN_EXE" | tr -d ' ')
+  magic=$(od -An -tx2 -j$((header + 24)) -N2 "$VORN_EXE" | tr -d ' ')
+  case "$WINE_ARCH:$magic" in
+    win64:020b | win32:010b) ;;
+    *) fail "$VORN_EXE is not a $WINE_ARCH program (optional header magic ${magic:-none})" ;;
+  esac
   WINESERVER=""
   for c in "$(dirname "$WINE")/wineserver64" "$(dirname "$WINE")/wineserver" \
            "$(command -v wineserver 2>/dev/null)"; do
@@ -89,9 +106,10 @@ wine_find() {
   WINE_VERSION=$("$WINE" --version 2>/dev/null | head -1 | tr -c 'A-Za-z0-9.\n-' _)
   [ -n "$WINE_VERSION" ] || fail "$WINE does not run"
   export WINEDEBUG=-all
-  # No Mono or Gecko installers (nothing here needs .NET or HTML), no desktop menu entries.
-  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-  export WINEARCH=win64
+  # No Mono or Gecko installers (nothing here needs .NET or HTML), no desktop menu entries, and
+  # no debugger: a crash ends vorn.exe at once (status 5) instead of waiting in winedbg.
+  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe="
+  export WINEARCH=$WINE_ARCH
 }
 
 # wine_prefix: a prefix made with "wineboot -u" once per Wine version (about 15 s) and kept under
@@ -100,16 +118,17 @@ wine_find() {
 wine_prefix() {
   local cache="${VORN_WINE_PREFIX_CACHE:-$LINUX_BUILD/wine-prefix}"
   local template="$cache/$WINE_VERSION"
+  [ "$WINE_ARCH" = win64 ] || template="$cache/$WINE_VERSION-$WINE_ARCH"
   mkdir -p "$cache"
   (
     flock -w 300 9 || exit 1
     if [ ! -f "$template/.vorn-ready" ]; then
       rm -rf "$template"
-      WINEPREFIX="$template" timeout 300 "$WINE" wineboot -u >"$cache/wineboot.log" 2>&1 || exit 1
+      WINEPREFIX="$template" timeout 300 "$WINE" wineboot -u >"$cache/wineboot-$WINE_ARCH.log" 2>&1 || exit 1
       WINEPREFIX="$template" timeout 60 "$WINESERVER" -w || exit 1
       touch "$template/.vorn-ready"
     fi
-  ) 9>"$cache/.lock" || fail "could not make a Wine prefix (see $cache/wineboot.log)"
+  ) 9>"$cache/.lock" || fail "could not make a Wine prefix (see $cache/wineboot-$WINE_ARCH.log)"
   export WINEPREFIX="$WORK/prefix"
   OUR_PREFIX=$WINEPREFIX
   # Hard links need one file system; where the temporary folder is another (a tmpfs /tmp), the

@@ -14,7 +14,7 @@ wine_begin 640x480x24 "$@"
 LINUX_VORN="$LINUX_BUILD/vorn"
 [ -x "$LINUX_VORN" ] || fail "no Linux program at $LINUX_VORN"
 SIZE=320x180
-MIN_PSNR=35
+MIN_PSNR=${VORN_WINE_MIN_PSNR:-35}
 failures=0
 export VORN_DEBUG_OFFSCREEN=1
 

@@ -1,7 +1,8 @@
 // icongen: draws the program's icon (a tunnel of glowing rings seen head-on, on a dark disc) at
 // the sizes desktop menus ask for, as RGBA PNG files in the hicolor theme's layout.
 //
-// Usage: icongen OUTDIR   (writes OUTDIR/<n>x<n>/apps/vorn.png for every size below)
+// Usage: icongen OUTDIR            writes OUTDIR/<n>x<n>/apps/vorn.png for every size below
+//        icongen --png N FILE       one N x N picture (16 to 1024), for the page's manifest
 // Deterministic like the rest of the generator: the same bytes on every run (no time chunk, a
 // fixed compression level, and only the C library's maths).
 #include <png.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -112,8 +114,20 @@ bool makeFolders(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--png") {
+    int n = std::atoi(argv[2]);
+    if (n < 16 || n > 1024) {
+      std::fprintf(stderr, "icongen: --png takes a size of 16 to 1024, not '%s'\n", argv[2]);
+      return 2;
+    }
+    if (!writePng(argv[3], renderIcon(n), n)) {
+      std::fprintf(stderr, "icongen: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: icongen OUTDIR\n");
+    std::fprintf(stderr, "usage: icongen OUTDIR | icongen --png N FILE\n");
     return 2;
   }
   for (int n : iconSizes) {

@@ -3,13 +3,19 @@
 //
 //   dialogpic OUT.bmp          writes the picture
 //   dialogpic --check FILE     exits 1 when FILE differs from what this program writes
+//   dialogpic --png N OUT.png  the same picture drawn at N times its size (1 to 4), for the
+//                              page's dialog on screens of N device pixels a CSS pixel: the
+//                              strokes keep one device pixel of antialiasing at every N
 //
 // Pure double-precision arithmetic with no library calls whose results vary between C
 // libraries beyond sqrt/exp/atan2/sin/cos, so the output is the same bytes on every build of
 // this kind; the check keeps the committed picture and this generator in step.
+#include <png.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -73,7 +79,8 @@ double title(double px, double py) {
   return d;
 }
 
-Rgb shade(double px, double py) {
+// (px, py) in the 320 x 160 picture's pixels; `scale` device pixels to one of them.
+Rgb shade(double px, double py, double scale) {
   // Vanishing point a little above the middle: the viewer looks down the tunnel.
   const double cx = 160, cy = 62;
   double dx = (px - cx) / 150.0, dy = (py - cy) / 110.0;
@@ -115,7 +122,7 @@ Rgb shade(double px, double py) {
   c.r = c.r * (1 - 0.6 * glow) + 0.55 * glow;
   c.g = c.g * (1 - 0.6 * glow) + 0.15 * glow;
   c.b = c.b * (1 - 0.6 * glow) + 0.95 * glow;
-  double stroke = clamp01(3.2 - d);  // 2.7 px half width, one pixel of antialiasing
+  double stroke = clamp01((2.7 - d) * scale + 0.5);  // 2.7 px half width, one device pixel of antialiasing
   c.r = c.r * (1 - stroke) + 0.80 * stroke;
   c.g = c.g * (1 - stroke) + 0.98 * stroke;
   c.b = c.b * (1 - stroke) + 1.00 * stroke;
@@ -164,7 +171,7 @@ std::vector<uint8_t> makeBmp() {
   put32(out, 0);
   for (int y = kHeight - 1; y >= 0; --y) {
     for (int x = 0; x < kWidth; ++x) {
-      Rgb c = shade(x + 0.5, y + 0.5);
+      Rgb c = shade(x + 0.5, y + 0.5, 1.0);
       out.push_back(toByte(c.b));
       out.push_back(toByte(c.g));
       out.push_back(toByte(c.r));
@@ -173,12 +180,60 @@ std::vector<uint8_t> makeBmp() {
   return out;
 }
 
+// The picture at `scale` times its size as an RGB PNG, top row first; false when it cannot be
+// written whole.
+bool writeScaledPng(const char* path, int scale) {
+  const int width = kWidth * scale, height = kHeight * scale;
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    std::remove(path);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      Rgb c = shade((x + 0.5) / scale, (y + 0.5) / scale, scale);
+      row[x * 3] = toByte(c.r);
+      row[x * 3 + 1] = toByte(c.g);
+      row[x * 3 + 2] = toByte(c.b);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) == 0) return true;
+  std::remove(path);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--png") == 0) {
+    int scale = std::atoi(argv[2]);
+    if (scale < 1 || scale > 4) {
+      std::fprintf(stderr, "dialogpic: --png takes a scale of 1 to 4, not '%s'\n", argv[2]);
+      return 2;
+    }
+    if (!writeScaledPng(argv[3], scale)) {
+      std::fprintf(stderr, "dialogpic: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
   bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
   if (!(argc == 2 || check)) {
-    std::fprintf(stderr, "usage: dialogpic OUT.bmp | dialogpic --check FILE\n");
+    std::fprintf(stderr, "usage: dialogpic OUT.bmp | dialogpic --check FILE | dialogpic --png N OUT.png\n");
     return 2;
   }
   std::vector<uint8_t> bmp = makeBmp();

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Live play under Wine, briefly: vorn.exe with the defaults' antialiasing in a window, from the
+# particle cloud on (the compositor's shaders, the glow's frame buffer objects, the particles'
+# multitexture calls), with the real song through Wine's sound output. The song clock follows
+# the sound device for three seconds, the letterboxed picture is lit, Escape ends it with
+# status 0 and nothing fatal on stderr. (The whole window and sound behaviour is window.sh's and
+# music.sh's; this is the short run both builds get.)
+source "$(dirname "$0")/common.bash"
+wine_begin 1024x768x24 "$@"
+
+VORN_DEBUG_CLOCK=1 start_vorn play --no-dialog --windowed --mode 320x240 --start 13.1p --data "$DATA_DIR"
+win=$(wait_window "$FSAA_TITLE" 120)
+wait_clock play 1 300
+first=$(last_clock play)
+wait_clock play $((first + 3000)) 60
+shot="$OUT/play.png"
+import -window "$win" "$shot" || fail "no screenshot"
+[ "$(identify -format %wx%h "$shot")" = 320x240 ] || fail "client area $(identify -format %wx%h "$shot")"
+[ "$(region_max "$shot" 320x150+0+45)" -gt 100 ] || fail "the picture is black ($shot)"
+box=$(expect_picture_box "$shot" play) || exit 1
+[ "$box" = 320x180+0+30 ] || fail "the picture is $box, expected 320x180+0+30"
+press "$win" Escape
+wait_exit 30
+[ "$STATUS" -eq 0 ] || fail "status $STATUS after Escape, expected 0"
+! vorn_lines play | grep '^VORN: ' || fail "a fatal error during play"
+echo "play: \"$FSAA_TITLE\", the clock from $first to $(last_clock play) ms, the picture $box ($shot), Escape -> 0"
+echo "PASS"
