@@ -1,7 +1,9 @@
 // Start-up, the main loop, one frame, shutdown and the loading bar.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "engine/render/compositor.h"
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
@@ -20,6 +22,11 @@
 // The two spare textures, held for the life of the process like every asset so that a leak
 // checker sees them as owned. (volatile: stores never read would be optimised away.)
 static Texture* volatile spareTextures[2];
+
+// What the GL had been given when the piece began, and the frames drawn since: with
+// VORN_DEBUG_GL_OBJECTS set, the end says what the piece made (nothing, after the warm-up).
+static GLObjectsMade madeBeforeThePiece;
+static long framesDrawn = 0;
 
 void vornSetup() {
   windowWidth = 640;
@@ -49,6 +56,7 @@ void vornInit() {
   vornSetup();
   productionPrecalc();
   productionWarmUp();  // the last loading step: no program is built in the middle of the piece
+  madeBeforeThePiece = vornGLObjectsMade();
   vornResetState();
   vornSwap();  // one black frame while the viewer settles
   platformSleep(2000);
@@ -63,9 +71,17 @@ void vornFrame() {
   productionFrame();
   vornSwap();
   vornCheckGlError();
+  ++framesDrawn;
 }
 
 void vornShutdown() {
+  const char* report = std::getenv("VORN_DEBUG_GL_OBJECTS");
+  if (report && *report && std::strcmp(report, "0") != 0) {
+    const GLObjectsMade made = vornGLObjectsMade();
+    std::fprintf(stderr, "vorn-gl-objects made during the piece: %ld GL programs, %ld textures in %ld frames\n",
+                 made.programs - madeBeforeThePiece.programs,
+                 made.textures - madeBeforeThePiece.textures, framesDrawn);
+  }
   vornMusicStop();
   vornCloseDisplay();
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/render/blendsteps.h"
 #include "platform/gl.h"
 #include "shell/capabilities.h"
 #include "shell/shell.h"
@@ -199,24 +200,12 @@ std::string fragmentSource(const PassKey& key) {
   // written, the way Mesa converts it: c x (255/256) in single precision, then that x 256 to
   // the nearest integer, a tie to the even one (u_conversion holds 255/256, out of reach of
   // the compiler's constant folding). Mesa blends two steps a and b into
-  // (p + 128 + (p >> 8)) >> 8, p = a b. p reaches 65025, beyond what a 16-bit float holds
-  // exactly (2048: mediump on phones and tablets is 16 bits), so the product is made from a
-  // and b split in sixteens, its parts added up below 1024: every value on the way is an
-  // integer that mediump holds exactly, and the result is the same in any precision.
+  // (p + 128 + (p >> 8)) >> 8, p = a b, in parts that mediump holds exactly (blendsteps.h).
   s += "vec4 stepped(vec4 c) {\n"
        "  vec4 w = clamp(c, 0.0, 1.0) * u_conversion.x * 256.0 + 0.5;\n"
        "  vec4 q = floor(w);\n"
-       "  return q - step(w, q) * mod(q, 2.0);\n}\n"
-       "vec4 blended(vec4 a, vec4 b) {\n"
-       "  vec4 aHigh = floor(a / 16.0), aLow = a - 16.0 * aHigh;\n"
-       "  vec4 bHigh = floor(b / 16.0), bLow = b - 16.0 * bHigh;\n"
-       "  vec4 middle = aHigh * bLow + aLow * bHigh;\n"
-       "  vec4 middleHigh = floor(middle / 16.0);\n"
-       "  vec4 low = 16.0 * (middle - 16.0 * middleHigh) + aLow * bLow;\n"
-       "  vec4 lowHigh = floor(low / 256.0);\n"
-       "  vec4 high = aHigh * bHigh + middleHigh + lowHigh;\n"
-       "  low -= 256.0 * lowHigh;\n"
-       "  return high + floor((low + 128.0 + high) / 256.0);\n}\n";
+       "  return q - step(w, q) * mod(q, 2.0);\n}\n";
+  s += VORN_BLENDED_GLSL;
   s += "void main() {\n  vec4 sum = vec4(0.0);\n  vec4 term;\n";
   // Sums of terms (all at least 0) saturate once, before anything reads them: the same as the
   // frame buffer's saturation after every add.

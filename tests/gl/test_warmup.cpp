@@ -41,6 +41,9 @@ void runWholeSong(bool shaders, int fps) {
   const int64_t probe = frameAt(12.0625, 60);
   std::vector<uint8_t> before;
   offlineRenderFrame(probe, 60, &before);
+  // The spin table unfilled, as the precalc leaves it when live play warms up: the warm-up's
+  // own particle frames must not leave it filled from the generator's state of theirs.
+  vornResetSpinTables();
 
   const uint32_t randomState = vornRandState;
   const bool spinFilled = vornSpinTablesFilled();
@@ -51,7 +54,7 @@ void runWholeSong(bool shaders, int fps) {
   // Spiral, slides, title and cloud open and closed in the combinations the song has.
   EXPECT_GE(drawn, 6);
   EXPECT_EQ(vornRandState, randomState) << "the warm-up moved the shared generator";
-  EXPECT_EQ(vornSpinTablesFilled(), spinFilled);
+  EXPECT_EQ(vornSpinTablesFilled(), spinFilled) << "the warm-up left the spin table filled";
   EXPECT_EQ(spectrum, songSpectrum);
   if (shaders) EXPECT_GT(afterWarmUp.programs, beforeWarmUp.programs) << "nothing was left to build?";
 
@@ -66,6 +69,8 @@ void runWholeSong(bool shaders, int fps) {
     ASSERT_EQ(now.textures, afterWarmUp.textures) << "a texture was made at frame " << k;
   }
 
+  // The run above filled the spin table on its own grid: the probe fills it again on its own.
+  vornResetSpinTables();
   std::vector<uint8_t> after;
   offlineRenderFrame(probe, 60, &after);
   EXPECT_EQ(differingBytes(before, after), 0) << "the warm-up changed a frame";

@@ -1,10 +1,12 @@
-// The compositor's blend of two 8-bit steps, computed as its shader computes it with every value
+// The compositor's blend of two 8-bit steps, run from the shader's own text with every value
 // rounded to a 16-bit float (what mediump is on phones and tablets; the GL of this machine
 // computes mediump in 32 bits, so only arithmetic like this shows the difference). The result
 // must be Mesa's blend, (p + 128 + (p >> 8)) >> 8 with p = a b, for every pair of steps.
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "engine/render/blendsteps.h"
 
 namespace {
 
@@ -18,30 +20,28 @@ float half(double x) {
   return static_cast<float>(std::ldexp(std::nearbyint(std::ldexp(mantissa, bits)), exponent - bits));
 }
 
-// The operations of the shader, each rounded as a 16-bit float unit rounds it.
-float mul(float a, float b) { return half(static_cast<double>(a) * b); }
-float add(float a, float b) { return half(static_cast<double>(a) + b); }
-float sub(float a, float b) { return half(static_cast<double>(a) - b); }
-float divide(float a, float b) { return half(static_cast<double>(a) / b); }
-float floorOf(float a) { return half(std::floor(a)); }
+// A mediump number: every operation the blend's text uses, each rounded as a 16-bit float unit
+// rounds it.
+struct Half {
+  float v;
+};
+Half operator+(Half a, Half b) { return {half(static_cast<double>(a.v) + b.v)}; }
+Half operator-(Half a, Half b) { return {half(static_cast<double>(a.v) - b.v)}; }
+Half operator*(Half a, Half b) { return {half(static_cast<double>(a.v) * b.v)}; }
+Half operator/(Half a, Half b) { return {half(static_cast<double>(a.v) / b.v)}; }
+Half operator+(Half a, double b) { return a + Half{half(b)}; }
+Half operator/(Half a, double b) { return a / Half{half(b)}; }
+Half operator*(double a, Half b) { return Half{half(a)} * b; }
+Half& operator-=(Half& a, Half b) { return a = a - b; }
+Half floor(Half a) { return {half(std::floor(a.v))}; }
 
-// The compositor's blended(), term for term.
-float blendedSplit(float a, float b) {
-  const float aHigh = floorOf(divide(a, 16)), aLow = sub(a, mul(16, aHigh));
-  const float bHigh = floorOf(divide(b, 16)), bLow = sub(b, mul(16, bHigh));
-  const float middle = add(mul(aHigh, bLow), mul(aLow, bHigh));
-  const float middleHigh = floorOf(divide(middle, 16));
-  float low = add(mul(16, sub(middle, mul(16, middleHigh))), mul(aLow, bLow));
-  const float lowHigh = floorOf(divide(low, 256));
-  const float high = add(add(mul(aHigh, bHigh), middleHigh), lowHigh);
-  low = sub(low, mul(256, lowHigh));
-  return add(high, floorOf(divide(add(add(low, 128), high), 256)));
-}
+// The shader's blended(), from the same text.
+VORN_BLENDED(Half)
 
 // The product formed whole, as the blend was first written.
-float blendedWhole(float a, float b) {
-  const float p = mul(a, b);
-  return floorOf(divide(add(add(p, 128), floorOf(divide(p, 256))), 256));
+Half blendedWhole(Half a, Half b) {
+  const Half p = a * b;
+  return floor((p + 128.0 + floor(p / 256.0)) / 256.0);
 }
 
 int mesaBlend(int a, int b) {
@@ -63,9 +63,9 @@ TEST(Mediump, TheCompositorsBlendIsExactIn16BitFloats) {
   int wholeWrong = 0;
   for (int a = 0; a <= 255; ++a)
     for (int b = 0; b <= 255; ++b) {
-      ASSERT_EQ(blendedSplit(static_cast<float>(a), static_cast<float>(b)), mesaBlend(a, b))
-          << a << " x " << b;
-      wholeWrong += blendedWhole(static_cast<float>(a), static_cast<float>(b)) != mesaBlend(a, b);
+      const Half x{static_cast<float>(a)}, y{static_cast<float>(b)};
+      ASSERT_EQ(blended(x, y).v, mesaBlend(a, b)) << a << " x " << b;
+      wholeWrong += blendedWhole(x, y).v != mesaBlend(a, b);
     }
   // The product formed whole is off by a step for about one pair in fifty: what the split avoids.
   EXPECT_GT(wholeWrong, 500);
