@@ -5,10 +5,10 @@
 // the GLU matrix helpers, immediate mode and client arrays (triangles, quads, polygons), display
 // lists, attribute stacks, four texture units with the texture environment (plain modes and
 // GL_COMBINE), texture coordinate generation, linear fog, the alpha test, flat shading, blending,
-// depth, culling and stencil, textures with GLU-style mipmaps, copies and read-back. Anything
-// outside it -- a function, a capability or a value VORN never uses -- ends the program with a
-// fatal error naming the call and the value, in every build type: a picture silently missing a
-// feature is worse than a clear stop.
+// depth, culling and stencil, textures with GLU-style mipmaps, copies and read-back, frame
+// buffer objects that draw into textures. Anything outside it -- a function, a capability or a
+// value VORN never uses -- ends the program with a fatal error naming the call and the value, in
+// every build type: a picture silently missing a feature is worse than a clear stop.
 //
 // Including this header in place of <GL/gl.h> and <GL/glu.h> maps every GL and GLU name VORN
 // calls onto the layer (glBegin is fixedglBegin, and so on), so the layer's own implementation
@@ -149,6 +149,16 @@ void fixedglTexGenfv(GLenum coord, GLenum name, const GLfloat* values);
 void fixedglPixelStorei(GLenum name, GLint value);
 void fixedglScissor(GLint x, GLint y, GLsizei width, GLsizei height);
 
+// Frame buffer objects with a texture as their colour buffer (GLES 2 core), passed on as they
+// are: drawing into a render target's texture directly instead of copying the back buffer.
+// Binding frame buffer 0 (or the one the platform bound) draws into the window again.
+void fixedglGenFramebuffers(GLsizei count, GLuint* names);
+void fixedglDeleteFramebuffers(GLsizei count, const GLuint* names);
+void fixedglBindFramebuffer(GLenum target, GLuint name);
+void fixedglFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textureTarget,
+                                 GLuint texture, GLint level);
+GLenum fixedglCheckFramebufferStatus(GLenum target);
+
 // Programs of the caller's own (fixedgl/programs.cpp): glBegin / glEnd draws with the one in use,
 // which reads the position as attribute 0.
 GLuint fixedglCreateShader(GLenum type);
@@ -248,6 +258,11 @@ void fixedglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum f
 #define glTexGenfv fixedglTexGenfv
 #define glPixelStorei fixedglPixelStorei
 #define glScissor fixedglScissor
+#define glGenFramebuffers fixedglGenFramebuffers
+#define glDeleteFramebuffers fixedglDeleteFramebuffers
+#define glBindFramebuffer fixedglBindFramebuffer
+#define glFramebufferTexture2D fixedglFramebufferTexture2D
+#define glCheckFramebufferStatus fixedglCheckFramebufferStatus
 #define glCreateShader fixedglCreateShader
 #define glShaderSource fixedglShaderSource
 #define glCompileShader fixedglCompileShader

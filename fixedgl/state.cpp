@@ -798,6 +798,7 @@ void fixedglGetIntegerv(GLenum name, GLint* values) {
     case GL_MAX_TEXTURE_SIZE:
     case GL_MAX_VIEWPORT_DIMS:
     case GL_SAMPLES:
+    case GL_FRAMEBUFFER_BINDING:
       glGetIntegerv(name, values);
       return;
     default: unsupported("glGetIntegerv", "name", name);

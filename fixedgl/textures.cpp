@@ -298,3 +298,39 @@ void fixedglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum f
     for (int i = 0; i < width; ++i)
       std::memcpy(out + j * row + i * 3, rgba.data() + (static_cast<size_t>(j) * width + i) * 4, 3);
 }
+
+// ---- frame buffer objects -------------------------------------------------------------------
+// The names are GLES's own, like the textures'. A frame buffer draws only into level 0 of a 2D
+// texture (a render target's): anything else is outside the surface.
+void fixedglGenFramebuffers(GLsizei count, GLuint* names) {
+  requireOutsideList("glGenFramebuffers");
+  glGenFramebuffers(count, names);
+}
+
+void fixedglDeleteFramebuffers(GLsizei count, const GLuint* names) {
+  requireOutsideList("glDeleteFramebuffers");
+  glDeleteFramebuffers(count, names);
+}
+
+void fixedglBindFramebuffer(GLenum target, GLuint name) {
+  requireOutsideList("glBindFramebuffer");
+  if (target != GL_FRAMEBUFFER) unsupported("glBindFramebuffer", "target", target);
+  glBindFramebuffer(GL_FRAMEBUFFER, name);
+}
+
+void fixedglFramebufferTexture2D(GLenum target, GLenum attachment, GLenum textureTarget,
+                                 GLuint texture, GLint level) {
+  requireOutsideList("glFramebufferTexture2D");
+  if (target != GL_FRAMEBUFFER) unsupported("glFramebufferTexture2D", "target", target);
+  if (attachment != GL_COLOR_ATTACHMENT0)
+    unsupported("glFramebufferTexture2D", "attachment", attachment);
+  checkTarget("glFramebufferTexture2D", textureTarget);
+  if (level != 0) unsupported("glFramebufferTexture2D", "level", static_cast<unsigned>(level));
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+}
+
+GLenum fixedglCheckFramebufferStatus(GLenum target) {
+  requireOutsideList("glCheckFramebufferStatus");
+  if (target != GL_FRAMEBUFFER) unsupported("glCheckFramebufferStatus", "target", target);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER);
+}

@@ -97,7 +97,7 @@ bool vornFetchShaderEntryPoints() {
 bool vornFetchFramebufferEntryPoints(const char* suffix) {
 #if defined(VORN_GLES)
   (void)suffix;
-  return false;
+  return true;  // fixedgl/ passes them to OpenGL ES 2, where they are core
 #else
   using namespace vornext;
   auto named = [suffix](const char* name) { return std::string(name) + suffix; };

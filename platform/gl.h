@@ -125,7 +125,7 @@ using vornext::glUseProgram;
 bool vornFetchShaderEntryPoints();
 
 // Frame buffer objects (OpenGL 3.0, ARB_framebuffer_object or EXT_framebuffer_object): drawing
-// into a texture directly. Desktop GL only; the GLES build copies from the back buffer.
+// into a texture directly. The GLES build has them from fixedgl/ (core in OpenGL ES 2).
 #ifndef GL_FRAMEBUFFER
 #define GL_FRAMEBUFFER 0x8D40
 #define GL_FRAMEBUFFER_BINDING 0x8CA6
@@ -155,6 +155,6 @@ using vornext::glGenFramebuffers;
 #endif
 // Fetches them under their names plus suffix ("" for OpenGL 3.0 and ARB_framebuffer_object,
 // "EXT" for EXT_framebuffer_object); the caller has checked that the context has them (a
-// driver hands out a pointer for any name it is asked, GLX does). False when any is missing,
-// and always in the GLES build.
+// driver hands out a pointer for any name it is asked, GLX does). False when any is missing;
+// always true in the GLES build.
 bool vornFetchFramebufferEntryPoints(const char* suffix);

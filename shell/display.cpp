@@ -16,12 +16,18 @@
 #define GL_SAMPLES_ARB 0x80A9
 #endif
 
-// The chosen mode: a listed mode of display 0, or a window of the size already in
-// windowWidth x windowHeight when no listed mode was chosen.
+// The window size asked for when no listed mode was chosen: windowWidth x windowHeight as the
+// first display found them. The display's drawable may have more pixels (a high-density
+// screen) and replaces them; the multisampled display that follows asks for the same window,
+// not for one the drawable's size (which a high-density screen would enlarge once more).
+static int askedWidth = 0, askedHeight = 0;
+
+// The chosen mode: a listed mode of display 0, or a window of the size asked for when no
+// listed mode was chosen.
 static bool readChosenMode(int fullscreenChoice, PlatformMode* mode) {
   if (displayMode >= 0) return platformGetMode(displayMode, mode);
   if (fullscreenChoice) return false;  // full screen needs a real mode
-  *mode = PlatformMode{-1, windowWidth, windowHeight, 32, 0};
+  *mode = PlatformMode{-1, askedWidth, askedHeight, 32, 0};
   return true;
 }
 
@@ -72,6 +78,8 @@ static bool showsSquarePixels(int fullscreenChoice, const PlatformMode& mode) {
 
 bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y) {
   vornSetDisplayCloser(vornCloseDisplay);  // a fatal error from here on closes it as we do
+  askedWidth = windowWidth;
+  askedHeight = windowHeight;
   PlatformMode mode;
   if (!readChosenMode(fullscreenChoice, &mode)) return false;
   squarePixels = showsSquarePixels(fullscreenChoice, mode);

@@ -440,8 +440,10 @@ void vornCompositorInit() {
   useShaders = entryPoints;
   pathNote[0] = '\0';
 #if defined(VORN_GLES)
-  // fixedgl passes no frame buffer calls on: the targets are copied
-  const bool useFramebuffers = false;
+  // OpenGL ES 2 (and WebGL 1) has frame buffer objects by definition; fixedgl passes them on.
+  // Besides the speed, a page then no longer copies the glow's passes out of the canvas's
+  // drawing buffer (ANGLE's Vulkan back end then presented black frames now and then).
+  const bool useFramebuffers = useShaders;
 #else
   // Frame buffer objects are core from OpenGL 3.0, else an extension under one of two names.
   const bool core = major >= 3 || vornHasExtension("GL_ARB_framebuffer_object");

@@ -23,7 +23,7 @@ void vornCompositorInit();
 bool vornComposeWithShaders();
 // When the context lacks shaders or frame buffer objects: one line saying what it lacks and
 // how frames are composed instead (the start-up prints it); else null. Asking for the
-// fixed-function stack (VORN_FIXED_FUNCTION) and the GLES build's copies are no lack.
+// fixed-function stack (VORN_FIXED_FUNCTION) is no lack.
 const char* vornCompositorPathNote();
 
 // Draws the layers in order into the view (activeTarget's region, or the window's picture),

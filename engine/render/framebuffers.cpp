@@ -16,7 +16,6 @@ bool directSuspended = false;
 GLint windowFramebuffer = 0;
 bool targetFramebufferBound = false;
 
-#if !defined(VORN_GLES)
 struct TargetFramebuffer {
   const Texture* target;
   unsigned texture;  // the target's texture when the frame buffer was made for it
@@ -66,12 +65,6 @@ bool bindFramebufferFor(const Texture* target) {
   *entry = TargetFramebuffer{target, target->id, name};
   return true;
 }
-#else
-// The GLES build copies its targets: useFramebuffers stays false, and none of these is asked.
-void forgetFramebuffers() {}
-void bindFramebuffer(GLuint) {}
-bool bindFramebufferFor(const Texture*) { return false; }
-#endif
 
 // Binds the window's frame buffer again if a target's is bound.
 void bindWindowFramebuffer() {

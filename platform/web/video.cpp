@@ -96,6 +96,15 @@ EM_JS(void, pageYield, (), {
   });
 });
 
+// The drawing buffer's pixels per CSS pixel of a display on the screen: what ?scale=S asks
+// (0.25 to 4), else the screen's devicePixelRatio, at most 2 (beyond that a phone's fill rate
+// goes before the eye sees more), and never so many that the buffer's wider side passes 4096.
+EM_JS(double, pagePixelScale, (int width, int height), {
+  const asked = Number(new URLSearchParams(location.search).get('scale'));
+  let scale = asked > 0 ? Math.min(Math.max(asked, 0.25), 4) : Math.min(window.devicePixelRatio || 1, 2);
+  return Math.min(scale, 4096 / Math.max(width, height, 1));
+});
+
 // ---- modes --------------------------------------------------------------------------------
 bool platformVideoInit() { return true; }
 void platformUseOffscreen() { offscreen = true; }
@@ -157,7 +166,17 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   // The canvas's drawing buffer is the window's client area; the page fits it into the box it
   // shows the display in, keeping its shape.
   pageShowDisplay(desc.width, desc.height, desc.fullscreen && !desc.hidden, desc.hidden || offscreen);
-  if (emscripten_set_canvas_element_size(kCanvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
+  // The sizes the page offers are CSS pixels: on the screen the buffer has the device's pixels
+  // of that picture (the shell draws at the drawable's size), so that a high-density screen
+  // shows the grain and the thin lines as sharp as the native program. Offline frames keep the
+  // size asked for.
+  int bufferWidth = desc.width, bufferHeight = desc.height;
+  if (!desc.hidden && !offscreen) {
+    const double scale = pagePixelScale(desc.width, desc.height);
+    bufferWidth = static_cast<int>(desc.width * scale + 0.5);
+    bufferHeight = static_cast<int>(desc.height * scale + 0.5);
+  }
+  if (emscripten_set_canvas_element_size(kCanvas, bufferWidth, bufferHeight) != EMSCRIPTEN_RESULT_SUCCESS)
     return failOpen(openFailedWindow, "the page has no canvas for the display");
 
   EmscriptenWebGLContextAttributes attributes;
@@ -170,7 +189,15 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   attributes.depth = EM_TRUE;
   attributes.stencil = EM_TRUE;
   attributes.antialias = desc.multisample ? EM_TRUE : EM_FALSE;
-  attributes.preserveDrawingBuffer = EM_FALSE;
+  // The frame copies its scene out of the drawing buffer into the scene's texture (the scene
+  // needs the buffer's depth and, with FSAA, its samples; the glow's passes draw into their
+  // textures). From an antialiased buffer that is not preserved, chromium's WebGL on ANGLE's
+  // Vulkan back end (SwiftShader, lavapipe, many phones) now and then presents a fully black
+  // frame instead of the finished one; a preserved buffer is presented whole every time. Only
+  // a display on the screen needs it: offline frames are read back, never presented, and are
+  // drawn without antialiasing, where preserving costs the timedemo a fifth of its frames.
+  attributes.preserveDrawingBuffer =
+      desc.multisample && !desc.hidden && !offscreen ? EM_TRUE : EM_FALSE;
   attributes.failIfMajorPerformanceCaveat = EM_FALSE;
   attributes.majorVersion = 1;
   attributes.minorVersion = 0;

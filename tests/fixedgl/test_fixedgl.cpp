@@ -100,6 +100,7 @@ const Bound bounds[] = {
     {"push_pop_groups", 50.0, 3},
     {"quads_polygons_elements", 50.0, 3},
     {"copy_to_texture", 50.0, 3},
+    {"draw_into_texture", 50.0, 3},
     {"mipmaps", 50.0, 3},
     {"camera_lookat_perspective", 45.0, 16},
     {"blend_depth_cull_stencil", 50.0, 3},
@@ -250,6 +251,12 @@ const Outside outsideCases[] = {
        fixedglMatrixMode(GL_TEXTURE);
        fixedglLoadIdentity();
      }, "texture matrix", "past the four fixed-function units"},
+    {"a frame buffer's depth attachment", [] {
+       fixedglFramebufferTexture2D(GL_FRAMEBUFFER, 0x8D00, GL_TEXTURE_2D, 1, 0);
+     }, "glFramebufferTexture2D", "0x8D00"},
+    {"a frame buffer on a mipmap level", [] {
+       fixedglFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 1, 2);
+     }, "glFramebufferTexture2D", "level"},
     {"a state call inside a list", [] {
        fixedglNewList(fixedglGenLists(1), GL_COMPILE);
        fixedglEnable(GL_BLEND);

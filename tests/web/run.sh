@@ -6,9 +6,10 @@
 #   tests/web/run.sh [FOLDER [LINUX_BUILD]]
 # FOLDER defaults to dist/vorn-<version>-web, LINUX_BUILD to build/ (its vorn gives the frames
 # and error lines the page is held to, its make_testsong the bad-data songs).
-# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox app" picks
-# some (default: all); "app" is tests/web/app.mjs (the manifest, the worker, offline play, the
-# dialog on phones), VORN_APP_TESTS picks among its cases.
+# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox app screen
+# pixels" picks some (default: all); "app" is tests/web/app.mjs (the manifest, the worker, offline
+# play, the dialog on phones), VORN_APP_TESTS picks among its cases; "screen" and "pixels" are
+# tests/web/screen.mjs (the screen recorded while the page plays, device pixels on a phone).
 # Screenshots, frames and the PSNR table go to LINUX_BUILD/test-output/web/.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +19,7 @@ DIST=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
 BUILD=$(readlink -f "${2:-$root/build}")
 DATA="${VORN_DATA_DIR:-$root/data}"
 OUT="$BUILD/test-output/web"
-TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox app} "
+TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox app screen pixels} "
 fail() { echo "web: FAIL: $*"; echo "web: 0 passed, 1 failed"; exit 1; }
 [ -f "$DIST/index.html" ] && [ -f "$DIST/vorn.wasm" ] || fail "no browser build in $DIST (scripts/build-web)"
 [ -x "$BUILD/vorn" ] || fail "no Linux program in $BUILD"
@@ -119,5 +120,25 @@ if [[ "$TESTS" == *" app "* ]]; then
   [ -n "$app_passed" ] || { app_passed=0 app_failed=1; }
   if [[ "$TESTS" != " app " && -z "$page_passed" ]]; then page_passed=0 page_failed=1; fi
   echo "web: $(( ${page_passed:-0} + app_passed )) passed, $(( ${page_failed:-0} + app_failed )) failed"
+fi
+# The screen as a viewer sees it (screen.mjs: headed chromium on an Xvfb display of its own);
+# the last line then counts the page's, the app's and these together.
+if [[ "$TESTS" == *" screen "* || "$TESTS" == *" pixels "* ]]; then
+  VORN_WEB_TESTS="$TESTS" timeout -k 10 300 node "$here/screen.mjs" "$DIST" "$OUT" | tee "$WORK/screen.log"
+  screen=${PIPESTATUS[0]}
+  [ $screen -eq 124 ] && echo "screen: FAIL: the screen's tests did not end in 300 s"
+  [ $screen -ne 0 ] && status=$screen
+  tally() { sed -n "s/^$1: \([0-9]*\) passed, \([0-9]*\) failed\$/\1 \2/p" "$2" 2>/dev/null | tail -1; }
+  all_passed=0 all_failed=0
+  add() {  # a part that ran and ended before its count is one failure
+    local p f
+    read -r p f <<<"$(tally "$1" "$2")"
+    [ -n "$p" ] || { p=0 f=1; }
+    all_passed=$((all_passed + p)) all_failed=$((all_failed + f))
+  }
+  [[ "$TESTS" != " app " ]] && add web "$WORK/page.log"
+  [[ "$TESTS" == *" app "* ]] && add 'web app' "$WORK/app.log"
+  add screen "$WORK/screen.log"
+  echo "web: $all_passed passed, $all_failed failed"
 fi
 exit $status
