@@ -14,9 +14,17 @@ wait_clock play 1 300
 first=$(last_clock play)
 wait_clock play $((first + 3000)) 60
 shot="$OUT/play.png"
-import -window "$win" "$shot" || fail "no screenshot"
-[ "$(identify -format %wx%h "$shot")" = 320x240 ] || fail "client area $(identify -format %wx%h "$shot")"
-[ "$(region_max "$shot" 320x150+0+45)" -gt 100 ] || fail "the picture is black ($shot)"
+# The piece dims between beats (at 13.5p a frame can peak at 45 of 255): up to
+# eight screenshots a quarter of a second apart, one of which must catch a bright moment.
+brightest=0
+for ((i = 0; i < 8; i++)); do
+  import -window "$win" "$shot" || fail "no screenshot"
+  [ "$(identify -format %wx%h "$shot")" = 320x240 ] || fail "client area $(identify -format %wx%h "$shot")"
+  brightest=$(region_max "$shot" 320x150+0+45)
+  [ "$brightest" -gt 100 ] && break
+  sleep 0.25
+done
+[ "$brightest" -gt 100 ] || fail "the picture is black or dim in eight screenshots, at most $brightest ($shot)"
 box=$(expect_picture_box "$shot" play) || exit 1
 [ "$box" = 320x180+0+30 ] || fail "the picture is $box, expected 320x180+0+30"
 press "$win" Escape
