@@ -6,6 +6,8 @@
 // result is rounded to float once, where the value is stored. Tests check these bit-for-bit
 // against the same rule, so keep the evaluation order when editing.
 #pragma once
+#include <cstdint>
+
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
 
@@ -76,3 +78,37 @@ CloudPhase cloudPhase(float sceneTime);
 // Every particle's position, size and grey level at scene time a, in lattice order
 // (X outer, Y middle, Z inner). A pure function: the same a gives the same cloud.
 void computeParticleCloud(float sceneTime, Vec3* positions, float* sizes, Vec3* colours);
+
+// ---- fewer flashes -----------------------------------------------------------------------
+// The version with fewer flashes (fewerFlashes) limits the three things that flash, each a pure
+// function of the song position like everything else here, so a frame is the same live, alone
+// and in any capture.
+
+// The bass level averaged over one beat of song (60 / 130 s) centred on the audible frame:
+// bassLevel of the spectra ending at gentleBassTaps frames spread evenly across the beat. The
+// beat holds four of the bass line's sixteenth notes, so its pulse and the frame-to-frame
+// flicker of the 1024-sample spectrum both average out, and the level follows the music's
+// loudness from one bar to the next. `stereo` holds the song's frameCount frames; frames
+// outside the song count as silence.
+constexpr int gentleBassTaps = 32;
+float gentleBassLevel(const int16_t* stereo, int64_t frameCount, int64_t frame);
+// The frames gentleBassLevel reads around `frame`: [frame + first, frame + first + count).
+void gentleBassSpan(int64_t* first, int64_t* count);
+
+// The spiral's alpha with its flash capped at gentleSpiralCap (the normal one peaks at 1.5).
+constexpr float gentleSpiralCap = 0.12f;
+float gentleSpiralAlpha(float t);
+
+// The slides' alpha with a shallower beat: each slide falls from the full alpha to 0.55 of it
+// across its beat instead of to 0, so the slides on a dark picture no longer blink on and off
+// with every beat (the slow fade over the window stays).
+float gentleSlideAlpha(float t);
+
+// The factor a dust sprite's size and grey are scaled by so that it fades before it reaches the
+// camera: 1 while the sprite's side (2 x size) covers at most gentleSpriteCover of the picture's
+// height at its distance along the viewing axis, then (gentleSpriteCover / cover)^2, so that it
+// shrinks and darkens away as it comes nearer (the cloud is alpha-blended: a sprite darkened
+// alone would black out what lies behind it); 0 at or behind the eye. tanHalfFov: the tangent
+// of half the vertical field of view.
+constexpr float gentleSpriteCover = 0.15f;
+float gentleSpriteFade(float size, float distance, float tanHalfFov);
