@@ -215,16 +215,24 @@ float gentleBassLevel(const int16_t* stereo, int64_t frameCount, int64_t frame) 
   double sum = 0.0;
   for (int k = 0; k < gentleBassTaps; ++k) {
     vornComputeSpectrum(stereo, frameCount, frame + firstTapEnd + k * tapStep, values);
-    sum += bassLevel(values);
+    const double level = bassLevel(values);
+    sum += level * level;
   }
-  return static_cast<float>(sum / gentleBassTaps);
+  return static_cast<float>(std::sqrt(sum / gentleBassTaps));
 }
 
 float gentleSpiralAlpha(float t) { return std::min(spiralAlpha(t), gentleSpiralCap); }
+float gentleSlideAlpha(float t) { return std::min(slideAlpha(t), gentleSlideCap); }
 
-float gentleSlideAlpha(float t) {
-  return static_cast<float>(0.75 * (0.55 + 0.45 * (1.0 - frac(t * 16.0))) *
-                            (1.0 - frac(t * 2.0)));
+float gentleKick(float beatPulse) {
+  const double p = 0.75 + 0.25 * beatPulse;
+  return static_cast<float>(0.994 * p * p);
+}
+
+float gentleCubeFade(float centreDistance, float halfExtent) {
+  const double nearest = static_cast<double>(centreDistance) - halfExtent;
+  if (!(nearest > 0.0)) return 0.0f;
+  return static_cast<float>(std::min(1.0, nearest / gentleCubeDistance));
 }
 
 float gentleSpriteFade(float size, float distance, float tanHalfFov) {

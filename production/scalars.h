@@ -84,8 +84,10 @@ void computeParticleCloud(float sceneTime, Vec3* positions, float* sizes, Vec3* 
 // function of the song position like everything else here, so a frame is the same live, alone
 // and in any capture.
 
-// The bass level averaged over one beat of song (60 / 130 s) centred on the audible frame:
-// bassLevel of the spectra ending at gentleBassTaps frames spread evenly across the beat. The
+// The bass level smoothed over one beat of song (60 / 130 s) centred on the audible frame: the
+// root mean square of bassLevel of the spectra ending at gentleBassTaps frames spread evenly
+// across the beat (the layers' light goes with about the square of the level, so its mean over
+// the song stays). The
 // beat holds four of the bass line's sixteenth notes, so its pulse and the frame-to-frame
 // flicker of the 1024-sample spectrum both average out, and the level follows the music's
 // loudness from one bar to the next. `stereo` holds the song's frameCount frames; frames
@@ -98,11 +100,15 @@ void gentleBassSpan(int64_t* first, int64_t* count);
 // The spiral's alpha with its flash capped at gentleSpiralCap (the normal one peaks at 1.5).
 constexpr float gentleSpiralCap = 0.12f;
 float gentleSpiralAlpha(float t);
-
-// The slides' alpha with a shallower beat: each slide falls from the full alpha to 0.55 of it
-// across its beat instead of to 0, so the slides on a dark picture no longer blink on and off
-// with every beat (the slow fade over the window stays).
+// The slides' alpha with their flash on every beat capped at gentleSlideCap (normally 0.75).
+constexpr float gentleSlideCap = 0.12f;
 float gentleSlideAlpha(float t);
+
+// The kick with a shallower beat: 0.994 x (0.75 + 0.25 x beatPulse)^2. In normal play the kick
+// falls to a quarter across every beat, and with it the shell's, the tubes' and the cloud's
+// brightness: the whole picture blinks with the beat. Here it falls by a quarter; over a beat
+// of normal play its mean stays that of the kick (0.875).
+float gentleKick(float beatPulse);
 
 // The factor a dust sprite's size and grey are scaled by so that it fades before it reaches the
 // camera: 1 while the sprite's side (2 x size) covers at most gentleSpriteCover of the picture's
@@ -110,5 +116,10 @@ float gentleSlideAlpha(float t);
 // shrinks and darkens away as it comes nearer (the cloud is alpha-blended: a sprite darkened
 // alone would black out what lies behind it); 0 at or behind the eye. tanHalfFov: the tangent
 // of half the vertical field of view.
-constexpr float gentleSpriteCover = 0.15f;
+constexpr float gentleSpriteCover = 0.5f;
 float gentleSpriteFade(float size, float distance, float tanHalfFov);
+// The factor a cube of the arms is scaled by so that it shrinks away before it reaches the
+// camera: 1 while its nearest point (its centre's distance less its largest half extent) is
+// at least gentleCubeDistance in front of the eye, falling linearly to 0 at the eye.
+constexpr float gentleCubeDistance = 2.0f;
+float gentleCubeFade(float centreDistance, float halfExtent);

@@ -106,7 +106,8 @@ void productionFrame() {
     glEnable(GL_SCISSOR_TEST);
     glScissor(region[0], region[1], region[2], region[3]);
   }
-  drawTunnelScene(sceneTime(t, pulse, phrase), t, phrase, kick(pulse));
+  drawTunnelScene(sceneTime(t, pulse, phrase), t, phrase,
+                  fewerFlashes ? gentleKick(pulse) : kick(pulse));
   productionMark(partSceneCopy);
   if (regionKnown)
     vornCopyRegionToTexture(sceneTarget, region);
