@@ -91,7 +91,7 @@ void vornParseOptions(int argc, const char* const* argv) {
   CLI::App app{
       "VORN: a self-running real-time audiovisual production.\n"
       "Without --no-dialog the setup dialog asks for the display choices.\n"
-      "Warning: VORN contains flashing lights that may affect people with photosensitive "
+      "Warning: VORN contains flashing lights that may affect people with photosensitive\n"
       "epilepsy. --gentle plays a version with fewer flashes.",
       "vorn"};
   app.set_version_flag("--version", std::string("vorn ") + VORN_VERSION);
@@ -269,7 +269,8 @@ void vornParseOptions(int argc, const char* const* argv) {
     if (o.join[0].empty()) vornUsageError("--join: OUT is empty");
     // The segments' manifests say how they were made; options that would say it again could
     // only disagree.
-    for (const char* name : {"--size", "--aspect", "--fps", "--start", "--duration", "--loop"})
+    for (const char* name :
+         {"--size", "--aspect", "--fps", "--start", "--duration", "--loop", "--gentle"})
       if (app.count(name)) {
         std::snprintf(text, sizeof text,
                       "--join takes %s from the segments' manifests: leave it out", name);
