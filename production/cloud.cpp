@@ -35,6 +35,9 @@ void drawParticleCloud(float a, float kick, Camera camera) {
   }
   // The scene's camera: the depth of field focuses at the target's distance. Brightness
   // follows the kick: 1.5 * kick = 2.25 * beatPulse^2.
+  // With fewer flashes the cloud keeps the kick's mean over a beat of normal play instead: a
+  // cloud that fills the middle of the picture would otherwise brighten with every beat.
+  const float brightness = fewerFlashes ? gentleCloudKick : kick;
   vornParticles(particlePositions, particleSizes, particleColours, particleCount, &camera,
-                dustAtlas, 1.0f, 1.0f, 1.5f * kick, 0x2000);
+                dustAtlas, 1.0f, 1.0f, 1.5f * brightness, 0x2000);
 }

@@ -109,6 +109,9 @@ float gentleSlideAlpha(float t);
 // brightness: the whole picture blinks with the beat. Here it falls by a quarter; over a beat
 // of normal play its mean stays that of the kick (0.875).
 float gentleKick(float beatPulse);
+// What the cloud's brightness follows instead of the kick: the kick's mean over a beat of
+// normal play, 1.5 x (1 - 1/2 + 1/12).
+constexpr float gentleCloudKick = 0.875f;
 
 // The factor a dust sprite's size and grey are scaled by so that it fades before it reaches the
 // camera: 1 while the sprite's side (2 x size) covers at most gentleSpriteCover of the picture's
