@@ -224,6 +224,11 @@ float gentleBassLevel(const int16_t* stereo, int64_t frameCount, int64_t frame) 
 float gentleSpiralAlpha(float t) { return std::min(spiralAlpha(t), gentleSpiralCap); }
 float gentleSlideAlpha(float t) { return std::min(slideAlpha(t), gentleSlideCap); }
 
+float gentleJitter(float t, float phraseCurve) {
+  double f = frac(t / 16.0);
+  return static_cast<float>(1.0 - (f * f + phraseCurve));
+}
+
 float gentleKick(float beatPulse) {
   const double p = 0.75 + 0.25 * beatPulse;
   return static_cast<float>(0.994 * p * p);

@@ -109,6 +109,11 @@ float gentleSlideAlpha(float t);
 // brightness: the whole picture blinks with the beat. Here it falls by a quarter; over a beat
 // of normal play its mean stays that of the kick (0.875).
 float gentleKick(float beatPulse);
+// The jitter without its jump on every quarter beat: 1 - (frac(t/16)^2 + phraseCurve), as on
+// even quarter beats. The jump turns the spinning copy (layer 4) by up to hundreds of degrees
+// and shifts the coloured copies at 7.7 Hz, which at 640x360 and more flickers over most of the
+// picture; without it the copies drift apart and turn smoothly.
+float gentleJitter(float t, float phraseCurve);
 // What the cloud's brightness follows instead of the kick: the kick's mean over a beat of
 // normal play, 1.5 x (1 - 1/2 + 1/12).
 constexpr float gentleCloudKick = 0.875f;

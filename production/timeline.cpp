@@ -51,7 +51,7 @@ void productionFrame() {
   const float pulse = beatPulse(t);
 
   // The picture's layers, said first: they decide which part of the scene reaches the frame.
-  const float jit = jitter(t, phrase);
+  const float jit = fewerFlashes ? gentleJitter(t, phrase) : jitter(t, phrase);
   // The shifted offsets are formed in double and rounded once, like every other layer value.
   const double jitD = jit;
   const float redU = static_cast<float>(-0.175 - 0.0175 * jitD);
