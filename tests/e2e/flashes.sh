@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The version with fewer flashes end to end, measured by bench/flashes.py:
-#   1. the whole song with --gentle (80x45, 60 fps) stays within the flash limits with the
+#   1. the whole song with --gentle (160x90, 60 fps) stays within the flash limits with the
 #      margin of at most four transitions in any second, at 60 fps and at 30 fps (every other
 #      frame of the 60 fps grid); the normal piece fails over three seconds where it flashes, so
 #      the analyser sees what is there;
@@ -24,7 +24,7 @@ analyser=("$python" "$VORN_SOURCE_DIR/bench/flashes.py")
 started=$SECONDS
 
 # 1. The whole song, gentle; a span of the normal piece.
-timeout 1200 "$vorn" "${data[@]}" --gentle --capture "$out/gentle/" --size 80x45 --jobs 2 \
+timeout 1200 "$vorn" "${data[@]}" --gentle --capture "$out/gentle/" --size 160x90 --jobs 2 \
   2>"$out/gentle.err" || { tail -5 "$out/gentle.err" >&2; fail "the gentle capture"; }
 echo "gentle capture of the whole song: $((SECONDS - started)) s"
 for step in 1 2; do
@@ -32,7 +32,7 @@ for step in 1 2; do
     { cat "$out/gentle-$step.txt" >&2; fail "the gentle piece flashes (at $((60 / step)) fps)"; }
   echo "gentle at $((60 / step)) fps:"; head -5 "$out/gentle-$step.txt"
 done
-timeout 600 "$vorn" "${data[@]}" --capture "$out/normal/" --size 80x45 --start 183 --duration 3 \
+timeout 600 "$vorn" "${data[@]}" --capture "$out/normal/" --size 160x90 --start 183 --duration 3 \
   2>/dev/null || fail "the normal capture"
 status=0
 "${analyser[@]}" "$out/normal" --start 183 >"$out/normal.txt" || status=$?
@@ -41,9 +41,9 @@ echo "normal, 183-186 s:"; head -5 "$out/normal.txt"
 grep -Eq '^failing frames: [1-9]' "$out/normal.txt" || fail "no failing frames in the normal piece"
 
 # 2. Frame 10995 of the 60 fps grid is at 183.25 s.
-timeout 600 "$vorn" "${data[@]}" --gentle --frame 183.25 --size 80x45 --out "$out/gentle-frame.png" \
+timeout 600 "$vorn" "${data[@]}" --gentle --frame 183.25 --size 160x90 --out "$out/gentle-frame.png" \
   2>/dev/null || fail "--gentle --frame"
-timeout 600 "$vorn" "${data[@]}" --frame 183.25 --size 80x45 --out "$out/normal-frame.png" \
+timeout 600 "$vorn" "${data[@]}" --frame 183.25 --size 160x90 --out "$out/normal-frame.png" \
   2>/dev/null || fail "--frame"
 differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
 [ "$(differing "$out/gentle-frame.png" "$out/gentle/frame010995.png")" = 0 ] ||
@@ -54,7 +54,7 @@ differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
 # 3. Shards of 0.2 s from 183 s (frames 10980 to 10991).
 shard() {  # INDEX GENTLE(0/1) SEGMENT
   timeout 600 "$vorn" "${data[@]}" $([ "$2" = 1 ] && echo --gentle) --capture "$3" --shard "$1/2" \
-    --size 80x45 --start 183 --duration 0.2 2>/dev/null || fail "shard $1/2"
+    --size 160x90 --start 183 --duration 0.2 2>/dev/null || fail "shard $1/2"
 }
 shard 0 1 "$out/seg0"
 shard 1 1 "$out/seg1"
