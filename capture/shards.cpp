@@ -42,6 +42,7 @@
 #include "shell/errors.h"
 #include "shell/options.h"
 #include "shell/progress.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ struct Manifest {
   std::string aspect;  // "4:3", "16:10", "16:9" or "square" (offlineAspectName)
   int64_t startSample = 0, durationSamples = -1;
   bool loop = false;
+  bool gentle = false;  // rendered with fewer flashes (--gentle)
   int64_t captureFirst = 0, captureCount = 0;  // the whole capture's grid frames
   int shardIndex = 0, shardCount = 0;
   int64_t first = 0, count = 0;  // this shard's grid frames: count from first, every step-th
@@ -241,6 +243,7 @@ std::string manifestText(const Manifest& m) {
                 "start=%lld\n"
                 "duration=%lld\n"
                 "loop=%d\n"
+                "gentle=%d\n"
                 "capture=%lld+%lld\n"
                 "shard=%d/%d\n"
                 "frames=%lld+%lld\n"
@@ -249,7 +252,7 @@ std::string manifestText(const Manifest& m) {
                 "frames-digest=sha256:%s\n",
                 segmentFormat, m.version.c_str(), m.renderer.c_str(), m.data.c_str(), m.width,
                 m.height, m.aspect.c_str(), m.fps, static_cast<long long>(m.startSample),
-                static_cast<long long>(m.durationSamples), m.loop ? 1 : 0,
+                static_cast<long long>(m.durationSamples), m.loop ? 1 : 0, m.gentle ? 1 : 0,
                 static_cast<long long>(m.captureFirst), static_cast<long long>(m.captureCount),
                 m.shardIndex, m.shardCount, static_cast<long long>(m.first),
                 static_cast<long long>(m.count), static_cast<long long>(m.step),
@@ -334,6 +337,12 @@ bool readManifest(const std::string& segment, Manifest* m, std::string* why) {
          std::sscanf(values["frames"].c_str(), "%lld+%lld%c", &rangeFirst, &rangeCount,
                      &end) == 2 &&
          std::sscanf(values["frame-step"].c_str(), "%lld%c", &step, &end) == 1;
+    // Segments from before the version with fewer flashes were all of the normal piece.
+    int gentle = 0;
+    if (ok && values.count("gentle"))
+      ok = std::sscanf(values["gentle"].c_str(), "%d%c", &gentle, &end) == 1 &&
+           (gentle == 0 || gentle == 1);
+    m->gentle = gentle != 0;
     if (ok) {
       m->startSample = start;
       m->durationSamples = duration;
@@ -432,6 +441,7 @@ int offlineRunShard(const OfflineRequest& request) {
   m.startSample = request.startSample;
   m.durationSamples = request.durationSamples;
   m.loop = request.loop;
+  m.gentle = fewerFlashes != 0;
   m.captureFirst = captureFirst;
   m.captureCount = captureCount;
   m.shardIndex = i;
@@ -575,6 +585,7 @@ Manifest checkSegments(const std::vector<std::string>& paths, std::vector<Segmen
         {"start", text(b.startSample), text(a.startSample)},
         {"duration", text(b.durationSamples), text(a.durationSamples)},
         {"loop", text(b.loop), text(a.loop)},
+        {"fewer flashes (--gentle)", text(b.gentle), text(a.gentle)},
         {"capture range", text(b.captureFirst) + "+" + text(b.captureCount),
          text(a.captureFirst) + "+" + text(a.captureCount)},
         {"shard count", text(b.shardCount), text(a.shardCount)},

@@ -13,6 +13,7 @@ enum PlatformDialogControl {
   dialogExitButton,
   dialogRunButton,
   dialogFsaaBox,
+  dialogGentleBox,  // "Fewer flashes", on a row of its own under the flash warning
   dialogControlCount
 };
 
@@ -43,10 +44,12 @@ struct PlatformDialogView {
   const char* const* aspectTexts;
   int aspectCount;
   int aspectSelected;
-  bool fullscr, loop, fsaa;
+  bool fullscr, loop, fsaa, gentle;
   PlatformDialogControl focus;
   PlatformDialogControl defaultButton;  // drawn with the heavy border; Enter presses it
   const char* note;  // one line below the controls (the window grows by it), or null
+  // The flash warning, shown above "Fewer flashes" (wrapped to the dialog's width), or null.
+  const char* warning;
 };
 
 enum PlatformDialogStatus {

@@ -1,6 +1,9 @@
 #include "production/scalars.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "music/spectrum.h"
 
 namespace {
 
@@ -189,4 +192,58 @@ void computeParticleCloud(float a, Vec3* positions, float* sizes, Vec3* colours)
       }
     }
   }
+}
+
+// ---- fewer flashes -----------------------------------------------------------------------
+
+namespace {
+// One beat at 130 beats a minute in frames of 44100 Hz, and the step between the taps.
+constexpr int64_t beatFrames = 44100 * 60 / 130;  // 20353
+constexpr int64_t tapStep = beatFrames / gentleBassTaps;
+// The first tap's spectrum ends half a beat before the frame; the taps' centres then sit
+// symmetric about it (each spectrum's window ends where its 1024 samples end).
+constexpr int64_t firstTapEnd = -(tapStep * (gentleBassTaps - 1)) / 2 + spectrumFftSize / 2;
+}  // namespace
+
+void gentleBassSpan(int64_t* first, int64_t* count) {
+  *first = firstTapEnd - spectrumFftSize;
+  *count = tapStep * (gentleBassTaps - 1) + spectrumFftSize;
+}
+
+float gentleBassLevel(const int16_t* stereo, int64_t frameCount, int64_t frame) {
+  float values[spectrumSize];
+  double sum = 0.0;
+  for (int k = 0; k < gentleBassTaps; ++k) {
+    vornComputeSpectrum(stereo, frameCount, frame + firstTapEnd + k * tapStep, values);
+    const double level = bassLevel(values);
+    sum += level * level;
+  }
+  return static_cast<float>(std::sqrt(sum / gentleBassTaps));
+}
+
+float gentleSpiralAlpha(float t) { return std::min(spiralAlpha(t), gentleSpiralCap); }
+float gentleSlideAlpha(float t) { return std::min(slideAlpha(t), gentleSlideCap); }
+
+float gentleJitter(float t, float phraseCurve) {
+  double f = frac(t / 16.0);
+  return static_cast<float>(1.0 - (f * f + phraseCurve));
+}
+
+float gentleKick(float beatPulse) {
+  const double p = 0.75 + 0.25 * beatPulse;
+  return static_cast<float>(0.994 * p * p);
+}
+
+float gentleCubeFade(float centreDistance, float halfExtent) {
+  const double nearest = static_cast<double>(centreDistance) - halfExtent;
+  if (!(nearest > 0.0)) return 0.0f;
+  return static_cast<float>(std::min(1.0, nearest / gentleCubeDistance));
+}
+
+float gentleSpriteFade(float size, float distance, float tanHalfFov) {
+  if (!(distance > 0.0f)) return 0.0f;
+  const double cover = 2.0 * size / (2.0 * distance * tanHalfFov);
+  if (!(cover > gentleSpriteCover)) return 1.0f;
+  const double r = gentleSpriteCover / cover;
+  return static_cast<float>(r * r);
 }

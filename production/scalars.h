@@ -6,6 +6,8 @@
 // result is rounded to float once, where the value is stored. Tests check these bit-for-bit
 // against the same rule, so keep the evaluation order when editing.
 #pragma once
+#include <cstdint>
+
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
 
@@ -76,3 +78,56 @@ CloudPhase cloudPhase(float sceneTime);
 // Every particle's position, size and grey level at scene time a, in lattice order
 // (X outer, Y middle, Z inner). A pure function: the same a gives the same cloud.
 void computeParticleCloud(float sceneTime, Vec3* positions, float* sizes, Vec3* colours);
+
+// ---- fewer flashes -----------------------------------------------------------------------
+// The version with fewer flashes (fewerFlashes) limits the three things that flash, each a pure
+// function of the song position like everything else here, so a frame is the same live, alone
+// and in any capture.
+
+// The bass level smoothed over one beat of song (60 / 130 s) centred on the audible frame: the
+// root mean square of bassLevel of the spectra ending at gentleBassTaps frames spread evenly
+// across the beat (the layers' light goes with about the square of the level, so its mean over
+// the song stays). The
+// beat holds four of the bass line's sixteenth notes, so its pulse and the frame-to-frame
+// flicker of the 1024-sample spectrum both average out, and the level follows the music's
+// loudness from one bar to the next. `stereo` holds the song's frameCount frames; frames
+// outside the song count as silence.
+constexpr int gentleBassTaps = 32;
+float gentleBassLevel(const int16_t* stereo, int64_t frameCount, int64_t frame);
+// The frames gentleBassLevel reads around `frame`: [frame + first, frame + first + count).
+void gentleBassSpan(int64_t* first, int64_t* count);
+
+// The spiral's alpha with its flash capped at gentleSpiralCap (the normal one peaks at 1.5).
+constexpr float gentleSpiralCap = 0.12f;
+float gentleSpiralAlpha(float t);
+// The slides' alpha with their flash on every beat capped at gentleSlideCap (normally 0.75).
+constexpr float gentleSlideCap = 0.12f;
+float gentleSlideAlpha(float t);
+
+// The kick with a shallower beat: 0.994 x (0.75 + 0.25 x beatPulse)^2. In normal play the kick
+// falls to a quarter across every beat, and with it the shell's, the tubes' and the cloud's
+// brightness: the whole picture blinks with the beat. Here it falls by a quarter; over a beat
+// of normal play its mean stays that of the kick (0.875).
+float gentleKick(float beatPulse);
+// The jitter without its jump on every quarter beat: 1 - (frac(t/16)^2 + phraseCurve), as on
+// even quarter beats. The jump turns the spinning copy (layer 4) by up to hundreds of degrees
+// and shifts the coloured copies at 7.7 Hz, which at 640x360 and more flickers over most of the
+// picture; without it the copies drift apart and turn smoothly.
+float gentleJitter(float t, float phraseCurve);
+// What the cloud's brightness follows instead of the kick: the kick's mean over a beat of
+// normal play, 1.5 x (1 - 1/2 + 1/12).
+constexpr float gentleCloudKick = 0.875f;
+
+// The factor a dust sprite's size and grey are scaled by so that it fades before it reaches the
+// camera: 1 while the sprite's side (2 x size) covers at most gentleSpriteCover of the picture's
+// height at its distance along the viewing axis, then (gentleSpriteCover / cover)^2, so that it
+// shrinks and darkens away as it comes nearer (the cloud is alpha-blended: a sprite darkened
+// alone would black out what lies behind it); 0 at or behind the eye. tanHalfFov: the tangent
+// of half the vertical field of view.
+constexpr float gentleSpriteCover = 0.5f;
+float gentleSpriteFade(float size, float distance, float tanHalfFov);
+// The factor a cube of the arms is scaled by so that it shrinks away before it reaches the
+// camera: 1 while its nearest point (its centre's distance less its largest half extent) is
+// at least gentleCubeDistance in front of the eye, falling linearly to 0 at the eye.
+constexpr float gentleCubeDistance = 2.0f;
+float gentleCubeFade(float centreDistance, float halfExtent);

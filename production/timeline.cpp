@@ -1,12 +1,15 @@
 // The timeline: one whole frame from the song position. Pass 1 renders the tunnel into
 // sceneTarget; pass 2 rebuilds the picture from copies of it and image layers inside glow
 // level 0; the glow stacks the chain over the letterboxed view; title and grain go on top.
+#include <algorithm>
+
 #include "music/songclock.h"
 #include "engine/particles/particles.h"
 #include "engine/render/compositor.h"
 #include "platform/gl.h"
 #include "production/production.h"
 #include "production/scalars.h"
+#include "shell/shell.h"
 
 void (*productionPartMark)(ProductionPart part) = nullptr;
 bool sceneWhereLayersRead = true;
@@ -21,6 +24,20 @@ const DrawFlags additive = 1344;         // 0x540: GL_ONE, GL_ONE; no depth test
 const DrawFlags additiveClamped = 1346;  // the same with clamped coordinates
 const DrawFlags multiply = 4416;         // 0x1140: GL_ZERO, GL_SRC_COLOR
 
+// The bass level of the version with fewer flashes, from the decoded song around the audible
+// frame (the one the spectrum was taken at): the same for a frame live, alone or in a capture.
+float smoothedBass() {
+  const int64_t frame = vornSongFrame(), songFrames = vornSongFrameCount();
+  int64_t first, count;
+  gentleBassSpan(&first, &count);
+  // Only the frames within the song are asked for; those outside it count as silence.
+  const int64_t from = std::max<int64_t>(0, frame + first);
+  const int64_t to = std::min(songFrames, frame + first + count);
+  const int16_t* pcm = to > from ? vornSongPcmFrames(from, to - from) : nullptr;
+  if (!pcm) return 0.0f;
+  return gentleBassLevel(pcm, to - from, frame - from);
+}
+
 }  // namespace
 
 void productionFrame() {
@@ -34,11 +51,11 @@ void productionFrameAt(float t) {
   vornResetState();
   activeTarget = sceneTarget;
   const float phrase = phraseCurve(t);
-  const float bass = bassLevel(spectrum);
+  const float bass = fewerFlashes ? smoothedBass() : bassLevel(spectrum);
   const float pulse = beatPulse(t);
 
   // The picture's layers, said first: they decide which part of the scene reaches the frame.
-  const float jit = jitter(t, phrase);
+  const float jit = fewerFlashes ? gentleJitter(t, phrase) : jitter(t, phrase);
   // The shifted offsets are formed in double and rounded once, like every other layer value.
   const double jitD = jit;
   const float redU = static_cast<float>(-0.175 - 0.0175 * jitD);
@@ -71,11 +88,14 @@ void productionFrameAt(float t) {
   if (spiralWindow(t))
     layers[count++] = vornTintedLayer(spiralImage, 0, 0, 1, 0.75f, -0.75f,
                                       static_cast<float>(3240.0 * t), 0.5f, 1, 1,
-                                      spiralAlpha(t), additive);
+                                      fewerFlashes ? gentleSpiralAlpha(t) : spiralAlpha(t),
+                                      additive);
   // 9: green-tinted slides, a new one on every beat.
   if (slideWindow(t))
     layers[count++] = vornTintedLayer(slideImages[slideIndex(t)], 0, 0, 1, 0.75f, -0.75f, 0,
-                                      0.5f, 1, 0.5f, slideAlpha(t), additive);
+                                      0.5f, 1, 0.5f,
+                                      fewerFlashes ? gentleSlideAlpha(t) : slideAlpha(t),
+                                      additive);
   // 10: a green copy the other way up, fading in over the whole song.
   layers[count++] = vornTintedLayer(sceneTarget, sceneU, sceneV, 1, sceneScale, sceneScale, 0,
                                     0.5f, 0.75f, 0.5f, greenCopyAlpha(t), additiveClamped);
@@ -90,7 +110,8 @@ void productionFrameAt(float t) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(region[0], region[1], region[2], region[3]);
   }
-  drawTunnelScene(sceneTime(t, pulse, phrase), t, phrase, kick(pulse));
+  drawTunnelScene(sceneTime(t, pulse, phrase), t, phrase,
+                  fewerFlashes ? gentleKick(pulse) : kick(pulse));
   productionMark(partSceneCopy);
   if (regionKnown)
     vornCopyRegionToTexture(sceneTarget, region);

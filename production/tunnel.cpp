@@ -3,11 +3,13 @@
 //
 // Matrix operations are written in the order they are applied to the current matrix, so the
 // last one acts first on the vertices.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gl.h"
 #include "production/production.h"
 #include "production/scalars.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -30,6 +32,21 @@ void placeTube(float spin, float radius) {
   glScalef(radius, radius, 560.0f);
   glTranslatef(0.0f, 0.0f, -2.0f);
   glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+}
+
+// The version with fewer flashes: an arm's cube that comes near the eye would fill the screen
+// for a frame; it shrinks away about its centre instead. The cube's place and size in front of
+// the eye come from the modelview (its translation and its largest axis, the unit cube's half
+// edge being 1, times sqrt(3) for a corner).
+void shrinkNearCamera() {
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  float extent = 0.0f;
+  for (int c = 0; c < 3; ++c)
+    extent = std::max(extent, std::sqrt(m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] +
+                                        m[4 * c + 2] * m[4 * c + 2]));
+  const float fade = gentleCubeFade(-m[14], extent);
+  if (fade < 1.0f) glScalef(fade, fade, fade);
 }
 
 }  // namespace
@@ -141,6 +158,7 @@ void drawCubeArms(float a) {
       glTranslatef(0.0f, 0.0f, 2.0f * j);
       glScalef(2.75f * g * g, 0.75f * g * g * (1.0f - 0.95f * g), 1.5f * g + 5.0f * (1.0f - g));
       glScalef(1.5f, 1.0f, 2.0f);
+      if (fewerFlashes) shrinkNearCamera();
       glPushMatrix();
       glRotatef(45.0f, 1.0f, 0.0f, 0.0f);
       glRotatef(45.0f, 0.0f, 1.0f, 0.0f);

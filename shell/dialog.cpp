@@ -13,7 +13,7 @@ namespace {
 constexpr int kHighestModeNumber = 1023;
 
 // The template's order; "Run" is the one control that is not a tab stop.
-constexpr bool kTabStop[dialogControlCount] = {true, true, true, true, true, false, true};
+constexpr bool kTabStop[dialogControlCount] = {true, true, true, true, true, false, true, true};
 
 bool isList(PlatformDialogControl c) { return c == dialogModeList || c == dialogAspectList; }
 
@@ -66,6 +66,7 @@ DialogOutcome press(DialogState* state, PlatformDialogControl c) {
     case dialogFullscrBox: state->fullscrTicked ^= 1; return dialogGoesOn;
     case dialogLoopBox: state->loopTicked ^= 1; return dialogGoesOn;
     case dialogFsaaBox: state->fsaaTicked ^= 1; return dialogGoesOn;
+    case dialogGentleBox: state->gentleTicked ^= 1; return dialogGoesOn;
     case dialogExitButton: return dialogEndsExit;
     case dialogRunButton: return dialogEndsRun;
     default: return dialogGoesOn;  // Space in a list does nothing
@@ -73,6 +74,10 @@ DialogOutcome press(DialogState* state, PlatformDialogControl c) {
 }
 
 }  // namespace
+
+const char* const vornFlashWarning =
+    "Warning: contains flashing lights that may affect people with photosensitive epilepsy.";
+const char* const vornFewerFlashesLabel = "Fewer flashes";
 
 const char* const vornNoMultisampleNote = "No 4x antialiasing on this display: FSAA is off";
 
@@ -142,6 +147,7 @@ const char* vornDialogResult(const DialogState& state, DialogResult* result) {
   result->fullscreen = state.fullscrTicked ? 1 : 0;
   result->loopMusic = state.loopTicked ? 1 : 0;
   result->fsaaEnabled = state.fsaaTicked ? 1 : 0;
+  result->fewerFlashes = state.gentleTicked ? 1 : 0;
 
   if (state.modeSelected < 0) return "Error 7678";
   if (state.modeSelected >= static_cast<int>(state.modes.size())) return "Error 3256";
@@ -228,6 +234,7 @@ int vornSetupDialog() {
                                            platformDisplayName(), desktopKnown ? &desktop : nullptr,
                                            platformFullscreenSquarePixels()))
     vornFatal(failure);
+  state.gentleTicked = fewerFlashes;  // --gentle ticks "Fewer flashes" from the start
 
   switch (platformDialogOpen("VORN")) {
     case dialogOpened: break;
@@ -256,6 +263,8 @@ int vornSetupDialog() {
     view.fullscr = state.fullscrTicked != 0;
     view.loop = state.loopTicked != 0;
     view.fsaa = state.fsaaTicked != 0;
+    view.gentle = state.gentleTicked != 0;
+    view.warning = vornFlashWarning;
     view.focus = state.focus;
     view.defaultButton = vornDialogDefaultButton(state);
     view.note = state.note;
@@ -272,6 +281,7 @@ int vornSetupDialog() {
     fullscreen = result.fullscreen;
     loopMusic = result.loopMusic;
     fsaaEnabled = result.fsaaEnabled;
+    fewerFlashes = result.fewerFlashes;
     displayMode = result.displayMode;
     displayAspect = result.displayAspect;
     viewFraction = result.viewFraction;

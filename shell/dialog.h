@@ -24,6 +24,7 @@ struct DialogState {
   std::vector<DialogEntry> aspects;
   int aspectSelected = -1;
   int fullscrTicked = 0, loopTicked = 0, fsaaTicked = 0;
+  int gentleTicked = 0;  // "Fewer flashes": starts as fewerFlashes (--gentle)
   PlatformDialogControl focus = dialogModeList;
   int desktopWidth = 0, desktopHeight = 0;  // 0: unknown
   bool fullscreenSquare = false;            // platformFullscreenSquarePixels()
@@ -33,6 +34,7 @@ struct DialogState {
 // The choices "Run" hands on.
 struct DialogResult {
   int fullscreen, loopMusic, fsaaEnabled, displayMode;
+  int fewerFlashes;
   float displayAspect, viewFraction;
 };
 
@@ -60,6 +62,9 @@ void vornDialogWithoutMultisample(DialogState* state);
 // The note's text (the line on stderr when the command line's default meets such a display:
 // vornNoMultisampleLine).
 extern const char* const vornNoMultisampleNote;
+// The warning every dialog shows before the piece, and the label of the box that answers it.
+extern const char* const vornFlashWarning;
+extern const char* const vornFewerFlashesLabel;
 // What "Run" hands on. Returns null, or the text of the fatal error to report.
 const char* vornDialogResult(const DialogState& state, DialogResult* result);
 // A key or a click applied to the state. A change of mode or of "Fullscr" that leaves a
@@ -69,7 +74,7 @@ DialogOutcome vornDialogInput(DialogState* state, const PlatformDialogInput& inp
 // The button Enter presses: "Run", or "Exit" while it has the focus.
 PlatformDialogControl vornDialogDefaultButton(const DialogState& state);
 
-// Runs the dialog. On "Run" writes fullscreen, loopMusic, fsaaEnabled, displayMode,
+// Runs the dialog. On "Run" writes fullscreen, loopMusic, fsaaEnabled, fewerFlashes, displayMode,
 // displayAspect and viewFraction and returns 1; on "Exit" returns 0 and writes nothing.
 // The dialog's window is closed when it returns. Failures are fatal.
 int vornSetupDialog();

@@ -11,6 +11,7 @@ int fullscreen = 1;
 int loopMusic = 0;
 int fsaaEnabled = 1;
 int displayMode = -1;
+int fewerFlashes = 0;
 float displayAspect = 1.2f;
 float viewFraction = 0.75f;
 

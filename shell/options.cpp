@@ -90,7 +90,9 @@ void vornParseOptions(int argc, const char* const* argv) {
   std::string mode, aspect, start, frame, size, shard;
   CLI::App app{
       "VORN: a self-running real-time audiovisual production.\n"
-      "Without --no-dialog the setup dialog asks for the display choices.",
+      "Without --no-dialog the setup dialog asks for the display choices.\n"
+      "Warning: VORN contains flashing lights that may affect people with photosensitive\n"
+      "epilepsy. --gentle plays a version with fewer flashes.",
       "vorn"};
   app.set_version_flag("--version", std::string("vorn ") + VORN_VERSION);
 
@@ -121,6 +123,11 @@ void vornParseOptions(int argc, const char* const* argv) {
   app.add_flag("--no-vsync", o.noVsync,
                "Live play does not wait for the display's refresh (by default it does, "
                "adaptively where the driver can; offline rendering never waits)");
+
+  // Not a dialog choice either: the dialog's "Fewer flashes" starts ticked with it.
+  app.add_flag("--gentle", o.gentle,
+               "Fewer flashes: the same piece within the broadcast flash limits (at most three "
+               "flashes a second), for viewers who must avoid flashing lights; also offline");
 
   app.add_flag("--no-sound", o.noSound,
                "Play without a sound device: the song runs on the system clock, silent, with "
@@ -262,7 +269,8 @@ void vornParseOptions(int argc, const char* const* argv) {
     if (o.join[0].empty()) vornUsageError("--join: OUT is empty");
     // The segments' manifests say how they were made; options that would say it again could
     // only disagree.
-    for (const char* name : {"--size", "--aspect", "--fps", "--start", "--duration", "--loop"})
+    for (const char* name :
+         {"--size", "--aspect", "--fps", "--start", "--duration", "--loop", "--gentle"})
       if (app.count(name)) {
         std::snprintf(text, sizeof text,
                       "--join takes %s from the segments' manifests: leave it out", name);
@@ -272,6 +280,7 @@ void vornParseOptions(int argc, const char* const* argv) {
   if (o.fsaa && o.noFsaa) vornUsageError("--fsaa and --no-fsaa exclude each other");
   if (app.count("--data") && o.dataDir.empty()) vornUsageError("--data: the folder name is empty");
   vornOptions = o;
+  fewerFlashes = o.gentle ? 1 : 0;
   dataDirInUse.clear();  // resolved again from the new options on first use
 }
 

@@ -24,6 +24,9 @@ struct VornOptions {
   bool fsaa = false;
   // No sound device: the song plays on the system clock, silent (dialog or not).
   bool noSound = false;
+  // The version with fewer flashes (dialog or not; offline too). Parsing sets fewerFlashes from
+  // it, so that the dialog's "Fewer flashes" starts ticked.
+  bool gentle = false;
   bool noVsync = false;  // live play: swaps do not wait for the display's refresh (dialog or not)
 
   std::string dataDir;  // empty: $VORN_DATA, ./data, data/ beside the program, ../share/vorn

@@ -17,6 +17,9 @@ extern int fullscreen;       // 1: full screen with a display-mode change
 extern int loopMusic;        // 1: the song loops and the program never ends by itself
 extern int fsaaEnabled;      // 1: the multisampled display is the one in use
 extern int displayMode;      // mode index of display 0 (-1 until chosen)
+// 1: the version with fewer flashes ("Fewer flashes", --gentle): the bass level smoothed over a
+// beat, the cloud's sprites faded before they reach the camera, the spiral's flash capped.
+extern int fewerFlashes;
 // The shape the viewer sees the window at (width / height): the window's own where its pixels
 // are square (vornFitPicture), else the aspect chosen for the screen: 4/3, 1.6 or 16/9.
 extern float displayAspect;

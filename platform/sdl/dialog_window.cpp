@@ -60,14 +60,17 @@ constexpr UnitRect kControlUnits[dialogControlCount] = {
     {182, 123, 34, 15},  // "Exit"
     {182, 105, 34, 15},  // "Run"
     {146, 125, 34, 15},  // "FSAA"
+    {4, 144, 70, 15},    // "Fewer flashes": under the warning, below the template's area
 };
 const char* const kCaptions[dialogControlCount] = {nullptr, nullptr, "Fullscreen", "Loop",
-                                                   "Exit",  "Run",   "FSAA"};
+                                                   "Exit",  "Run",   "FSAA",
+                                                   "Fewer flashes"};
 
 struct Layout {
   ImVec2 pos[dialogControlCount], size[dialogControlCount];
   int clientWidth, clientHeight;  // below the caption bar
   float noteY;                    // the top of the note's line
+  float warningY, warningWidth;   // the flash warning's top and the width it is wrapped to
 };
 constexpr int kNoteMargin = 6;  // left of the note and below it
 Layout layout;
@@ -120,14 +123,29 @@ void computeLayout(const PlatformDialogView& view) {
   const int templateWidth = static_cast<int>(kClientUnitsW * kUnitX + 0.5f);
   layout.clientWidth = std::max(templateWidth, static_cast<int>(std::ceil(buttonX + buttonW)));
   layout.clientHeight = static_cast<int>(kClientUnitsH * kUnitY + 0.5f);
-  // The note is a line of its own under the template's area, as wide as the window allows.
-  layout.noteY = kCaptionHeight + layout.clientHeight;
-  if (view.note) {
+  if (view.note)
     layout.clientWidth = std::max(
         layout.clientWidth,
         static_cast<int>(std::ceil(ImGui::CalcTextSize(view.note).x + 2.0f * kNoteMargin)));
+  // Under the template's area: the flash warning, wrapped to the window's width, and
+  // "Fewer flashes" on a row of its own under it.
+  layout.warningY = kCaptionHeight + layout.clientHeight;
+  layout.warningWidth = layout.clientWidth - 2.0f * kNoteMargin;
+  float warningHeight = 0.0f;
+  if (view.warning)
+    warningHeight = std::ceil(
+        ImGui::CalcTextSize(view.warning, nullptr, false, layout.warningWidth).y);
+  ImVec2& gentlePos = layout.pos[dialogGentleBox];
+  ImVec2& gentleSize = layout.size[dialogGentleBox];
+  gentlePos = ImVec2(kNoteMargin, layout.warningY + warningHeight + kMargin);
+  gentleSize.x = std::max(gentleSize.x, box + style.ItemInnerSpacing.x +
+                                            ImGui::CalcTextSize(kCaptions[dialogGentleBox]).x +
+                                            kMargin);
+  layout.clientHeight = static_cast<int>(std::ceil(gentlePos.y + gentleSize.y)) - kCaptionHeight;
+  // The note is a line of its own under them, as wide as the window allows.
+  layout.noteY = kCaptionHeight + layout.clientHeight;
+  if (view.note)
     layout.clientHeight += static_cast<int>(std::ceil(ImGui::GetFontSize())) + kNoteMargin;
-  }
 }
 
 ImVec2 controlPos(PlatformDialogControl c) { return layout.pos[c]; }
@@ -311,6 +329,10 @@ void drawFrame(const PlatformDialogView& view) {
   drawButton(dialogExitButton, kCaptions[dialogExitButton]);
   drawButton(dialogRunButton, kCaptions[dialogRunButton]);
   drawCheck(dialogFsaaBox, kCaptions[dialogFsaaBox], view.fsaa);
+  if (view.warning)
+    dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(kNoteMargin, layout.warningY),
+                kNoteColour, view.warning, nullptr, layout.warningWidth);
+  drawCheck(dialogGentleBox, kCaptions[dialogGentleBox], view.gentle);
   if (view.note) {
     dl->AddText(ImVec2(kNoteMargin, layout.noteY), kNoteColour, view.note);
     recordFit(dialogFsaaBox, view.note, layout.clientWidth - 2.0f * kNoteMargin);

@@ -718,6 +718,7 @@
     // The program's display is a window holding the picture alone: 16:9, square pixels.
     const args = ['--no-dialog', '--windowed', '--mode', `${width}x${height}`, '--aspect', '16:9'];
     if ($('loop').checked) args.push('--loop');
+    if ($('gentle').checked) args.push('--gentle');
     // The box decides outright, as the desktop dialog's does: ticked where the browser cannot
     // antialias, the program says so in its error box.
     args.push($('fsaa').checked ? '--fsaa' : '--no-fsaa');

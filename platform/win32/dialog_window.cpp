@@ -61,6 +61,7 @@ INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case IDC_FULLSCR: click(dialogFullscrBox, 0); break;
         case IDC_LOOP: click(dialogLoopBox, 0); break;
         case IDC_FSAA: click(dialogFsaaBox, 0); break;
+        case IDC_GENTLE: click(dialogGentleBox, 0); break;
         default: break;  // Escape's IDCANCEL among them: only the two buttons end the dialog
       }
       return TRUE;
@@ -244,6 +245,7 @@ void platformDialogWait(const PlatformDialogView& view, PlatformDialogInput* inp
     fillList(IDC_MODES, view.modeTexts, view.modeCount);
     fillList(IDC_ASPECT, view.aspectTexts, view.aspectCount);
     fitControlsToTexts(view);
+    if (view.warning) SetDlgItemTextA(dialog, IDC_WARNING, view.warning);
     if (view.note) addNote(view.note);
     listsFilled = true;
   }
@@ -252,6 +254,7 @@ void platformDialogWait(const PlatformDialogView& view, PlatformDialogInput* inp
   setTick(IDC_FULLSCR, view.fullscr);
   setTick(IDC_LOOP, view.loop);
   setTick(IDC_FSAA, view.fsaa);
+  setTick(IDC_GENTLE, view.gentle);
   while (pending.empty()) {
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

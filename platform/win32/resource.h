@@ -10,5 +10,7 @@
 #define IDC_MODES 1005
 #define IDC_ASPECT 1006
 #define IDC_FSAA 102
+#define IDC_WARNING 1008
+#define IDC_GENTLE 1009
 // Made at run time, not in the template: the note under the controls.
 #define IDC_NOTE 1007

@@ -23,9 +23,13 @@ differing=$(compare -metric AE "$OUT/dialog-picture.png" "$VORN_SOURCE_DIR/resou
 # Controls below it: list frames, text and ticks are drawn (not a blank area).
 [ "$(region_max "$shot" "${WIDTH}x60+$X+$((Y + 185))")" -gt 150 ] || fail "nothing drawn below the picture"
 
-# The note's line under the controls: lit where the display lacks antialiasing, else no line.
+# The flash warning right under the template's area, before anything plays.
+[ "$(region_max "$shot" "${WIDTH}x12+$X+$((Y + 254))")" -gt 150 ] ||
+  fail "no flash warning drawn under the controls"
+# The note's line at the bottom, under "Fewer flashes": lit where the display lacks
+# antialiasing.
 if [ "$DISPLAY_FSAA" = 0 ]; then
-  [ "$(region_max "$shot" "${WIDTH}x$((HEIGHT - 252))+$X+$((Y + 252))")" -gt 150 ] ||
+  [ "$(region_max "$shot" "${WIDTH}x14+$X+$((Y + HEIGHT - 16))")" -gt 150 ] ||
     fail "no note drawn under the controls"
 fi
 

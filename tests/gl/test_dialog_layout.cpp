@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ TEST(DialogLayout, EveryTextFitsItsControl) {
     view.focus = dialogModeList;
     view.defaultButton = dialogRunButton;
     view.note = c.note;
+    view.warning = vornFlashWarning;
     // The second frame is drawn at the window's new size, with the list's scroll bar settled.
     platformDialogDraw(view);
     platformDialogDraw(view);
@@ -74,8 +76,8 @@ TEST(DialogLayout, EveryTextFitsItsControl) {
 
     const PlatformDialogTextFit* fits = nullptr;
     const int count = platformDialogTextFits(&fits);
-    // 3 check boxes, 2 buttons, and the note
-    EXPECT_EQ(count, view.modeCount + view.aspectCount + 5 + (c.note ? 1 : 0));
+    // 4 check boxes, 2 buttons, and the note
+    EXPECT_EQ(count, view.modeCount + view.aspectCount + 6 + (c.note ? 1 : 0));
     for (int i = 0; i < count; ++i) {
       EXPECT_GT(fits[i].textWidth, 0.0f) << fits[i].text;
       EXPECT_LE(fits[i].textWidth, fits[i].room)
@@ -89,16 +91,23 @@ TEST(DialogLayout, EveryTextFitsItsControl) {
     int w = 0, h = 0;
     platformDialogSize(&w, &h);
     EXPECT_GE(w, 324);
-    if (c.note) {
-      // One line more, as tall as the text and its margin.
-      EXPECT_GT(h, 252 + 12);
-      EXPECT_LE(h, 252 + 24);
-    } else {
-      EXPECT_EQ(h, 252);
-    }
     float r[dialogControlCount][4];
     for (int k = 0; k < dialogControlCount; ++k)
       platformDialogControlRect(static_cast<PlatformDialogControl>(k), r[k]);
+    // Under the template's 252 pixels: the warning (one line in a wide dialog, two in the
+    // narrowest), then "Fewer flashes" at the left, then the note.
+    const float* gentle = r[dialogGentleBox];
+    EXPECT_GE(gentle[1], 252 + (w < 500 ? 2 : 1) * 12)
+        << "no room for the warning above \"Fewer flashes\"";
+    EXPECT_LE(gentle[1], 252 + 4 * 18) << "the warning wraps onto more than four lines";
+    const int controlsBottom = static_cast<int>(std::ceil(gentle[1] + gentle[3]));
+    if (c.note) {
+      // One line more, as tall as the text and its margin.
+      EXPECT_GT(h, controlsBottom + 12);
+      EXPECT_LE(h, controlsBottom + 24);
+    } else {
+      EXPECT_EQ(h, controlsBottom);
+    }
     const PlatformDialogControl columns[][3] = {
         {dialogModeList, dialogModeList, dialogModeList},
         {dialogAspectList, dialogAspectList, dialogAspectList},

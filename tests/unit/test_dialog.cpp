@@ -235,6 +235,29 @@ TEST(DialogStart, WithoutMultisamplingFsaaStartsUntickedWithANote) {
   EXPECT_EQ(r.fsaaEnabled, 1);
 }
 
+// "Fewer flashes" starts unticked (the shell ticks it for --gentle), and a click or Space on it
+// toggles what Run hands on, touching no other choice.
+TEST(DialogStart, FewerFlashesToggles) {
+  DialogState s = initialised({mode(0, 640, 480, 32, 60)});
+  EXPECT_EQ(s.gentleTicked, 0);
+  DialogResult r{};
+  ASSERT_EQ(vornDialogResult(s, &r), nullptr);
+  EXPECT_EQ(r.fewerFlashes, 0);
+  vornDialogInput(&s, clickOn(dialogGentleBox));
+  ASSERT_EQ(vornDialogResult(s, &r), nullptr);
+  EXPECT_EQ(r.fewerFlashes, 1);
+  EXPECT_EQ(r.fullscreen, 1);
+  EXPECT_EQ(r.loopMusic, 0);
+  EXPECT_EQ(r.fsaaEnabled, 1);
+  EXPECT_EQ(s.focus, dialogGentleBox);
+  vornDialogInput(&s, key(dialogKeySpace));
+  ASSERT_EQ(vornDialogResult(s, &r), nullptr);
+  EXPECT_EQ(r.fewerFlashes, 0);
+  EXPECT_NE(std::string(vornFlashWarning).find("flashing lights that may affect people with "
+                                               "photosensitive epilepsy"),
+            std::string::npos);
+}
+
 TEST(DialogAspect, NearestEntryToAShape) {
   struct Case {
     int w, h, entry;
@@ -355,11 +378,14 @@ TEST(DialogResults, FailuresOfRun) {
 TEST(DialogKeys, TabOrderSkipsRunAndWraps) {
   DialogState s = initialised({mode(0, 640, 480, 32, 60)});
   const PlatformDialogControl order[] = {dialogAspectList, dialogFullscrBox, dialogLoopBox,
-                                         dialogExitButton, dialogFsaaBox,    dialogModeList};
+                                         dialogExitButton, dialogFsaaBox,    dialogGentleBox,
+                                         dialogModeList};
   for (PlatformDialogControl expected : order) {
     EXPECT_EQ(vornDialogInput(&s, key(dialogKeyTab)), dialogGoesOn);
     EXPECT_EQ(s.focus, expected);
   }
+  vornDialogInput(&s, key(dialogKeyBackTab));
+  EXPECT_EQ(s.focus, dialogGentleBox);
   vornDialogInput(&s, key(dialogKeyBackTab));
   EXPECT_EQ(s.focus, dialogFsaaBox);
   vornDialogInput(&s, key(dialogKeyBackTab));

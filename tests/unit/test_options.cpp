@@ -95,6 +95,15 @@ TEST(Options, CommandLineFillsTheOptions) {
   EXPECT_FALSE(vornOptions.fsaa || vornOptions.noSound);
   parse({"--fsaa", "--no-sound"});
   EXPECT_TRUE(vornOptions.fsaa && vornOptions.noSound && !vornOptions.noFsaa);
+  // --gentle sets the production's choice (and the dialog's starting tick); parsing without it
+  // clears it again.
+  EXPECT_FALSE(vornOptions.gentle);
+  EXPECT_EQ(fewerFlashes, 0);
+  parse({"--gentle", "--capture", "o/"});
+  EXPECT_TRUE(vornOptions.gentle);
+  EXPECT_EQ(fewerFlashes, 1);
+  parse({});
+  EXPECT_EQ(fewerFlashes, 0);
 
   parse({"--frame", "12.5", "--out", "f.png", "--size", "320x180", "--fps", "30", "--duration",
          "4", "--capture", "o/", "--contact-sheet", "s.png", "--timedemo"});
@@ -144,6 +153,7 @@ TEST(Options, UsageErrorsExitWithStatus2) {
       {{"--join", "o.mp4"}, "at least one SEGMENT"},
       {{"--join", "o.mp4", "a", "--size", "64x64"}, "takes --size from the segments"},
       {{"--fsaa", "--no-fsaa"}, "--fsaa and --no-fsaa exclude each other"},
+      {{"--join", "o.mp4", "a", "--gentle"}, "takes --gentle from the segments"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(parse(c.args), testing::ExitedWithCode(2), c.message) << c.message;
@@ -166,11 +176,14 @@ TEST(Options, HelpListsEveryOptionAndExits0) {
   fclose(f);
   for (const char* option :
        {"--no-dialog", "--windowed", "--mode WxH", "--aspect", "--loop", "--no-fsaa", "--fsaa",
-        "--no-sound", "--no-vsync", "--data DIR",
+        "--no-sound", "--no-vsync", "--gentle", "--data DIR",
         "--start T", "--frame T", "--out F", "--size WxH", "--fps N", "--capture OUT",
         "--duration S", "--contact-sheet F", "--timedemo", "--shard I/N", "--join OUT SEGMENT ...",
         "--jobs N", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  // The warning comes first, with the words the platforms use.
+  EXPECT_LT(help.find("contains flashing lights that may affect people with photosensitive"),
+            help.find("Options:"));
   std::string versionFile = testing::TempDir() + "vorn-version.txt";
   EXPECT_EXIT(
       {

@@ -2,9 +2,12 @@
 // known by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "music/spectrum.h"
 #include "production/scalars.h"
 
 TEST(ProductionScalars, BassLevelMappings) {
@@ -255,4 +258,119 @@ TEST_F(ParticleCloud, CarryAndColourLookupFollowLatticeOrder) {
     ASSERT_EQ(first[n].x, positions[n].x);
     ASSERT_EQ(first[n].z, positions[n].z);
   }
+}
+
+// ---- fewer flashes -----------------------------------------------------------------------
+
+namespace {
+// A bass tone at bin 1 of the spectrum (44100 / 1024 Hz), its loudness beating at the bass
+// line's sixteenth notes (130 beats a minute, 8.67 Hz) from silent to full: interleaved stereo.
+std::vector<int16_t> beatingBass(int64_t frames, double depth) {
+  std::vector<int16_t> pcm(2 * frames);
+  const double pi = 3.14159265358979323846;
+  for (int64_t i = 0; i < frames; ++i) {
+    const double s = i / 44100.0;
+    const double loud = 1.0 - depth * (0.5 + 0.5 * std::cos(2.0 * pi * s * 130.0 / 15.0));
+    const int16_t v =
+        static_cast<int16_t>(std::lround(9000.0 * loud * std::sin(2.0 * pi * s * 44100.0 / 1024)));
+    pcm[2 * i] = pcm[2 * i + 1] = v;
+  }
+  return pcm;
+}
+}  // namespace
+
+TEST(GentleScalars, BassLevelFollowsLoudnessNotTheBassLine) {
+  const int64_t frames = 44100 * 3;
+  // A steady tone: the smoothed level is the instantaneous one.
+  std::vector<int16_t> steady = beatingBass(frames, 0.0);
+  float spectrum[512];
+  vornComputeSpectrum(steady.data(), frames, frames / 2, spectrum);
+  EXPECT_NEAR(gentleBassLevel(steady.data(), frames, frames / 2), bassLevel(spectrum),
+              0.02 * bassLevel(spectrum));
+  // The beating tone: frame by frame the normal level swings with the sixteenths, the gentle
+  // one hardly moves (positions a 60th of a second apart over half a second).
+  std::vector<int16_t> beating = beatingBass(frames, 1.0);
+  float normalLow = 1e9f, normalHigh = -1e9f, gentleLow = 1e9f, gentleHigh = -1e9f;
+  for (int k = 0; k < 30; ++k) {
+    const int64_t frame = 44100 + k * 735;
+    vornComputeSpectrum(beating.data(), frames, frame, spectrum);
+    normalLow = std::min(normalLow, bassLevel(spectrum));
+    normalHigh = std::max(normalHigh, bassLevel(spectrum));
+    const float g = gentleBassLevel(beating.data(), frames, frame);
+    gentleLow = std::min(gentleLow, g);
+    gentleHigh = std::max(gentleHigh, g);
+  }
+  EXPECT_GT(normalHigh - normalLow, 0.5f);
+  EXPECT_LT(gentleHigh - gentleLow, 0.1f * (normalHigh - normalLow))
+      << gentleLow << ".." << gentleHigh << " against " << normalLow << ".." << normalHigh;
+  EXPECT_GT(gentleLow, normalLow);
+  EXPECT_LT(gentleHigh, normalHigh);
+}
+
+// The timeline hands over only the song's frames the level reads (clipped to the song) and the
+// frame's place in them: the level is the same as from the whole song, at its start, inside and
+// at its end.
+TEST(GentleScalars, BassLevelFromTheSpanItReads) {
+  const int64_t frames = 44100 * 2;
+  std::vector<int16_t> pcm = beatingBass(frames, 0.7);
+  int64_t first, count;
+  gentleBassSpan(&first, &count);
+  EXPECT_LT(first, -10000);
+  EXPECT_GT(first + count, 10000);
+  for (int64_t frame : {int64_t{0}, int64_t{5000}, frames / 2, frames - 3000, frames}) {
+    const int64_t from = std::max<int64_t>(0, frame + first);
+    const int64_t to = std::min(frames, frame + first + count);
+    EXPECT_EQ(gentleBassLevel(pcm.data() + 2 * from, to - from, frame - from),
+              gentleBassLevel(pcm.data(), frames, frame))
+        << "frame " << frame;
+  }
+}
+
+TEST(GentleScalars, FadesAndCaps) {
+  struct Fade {
+    float size, distance, expected;
+  } sprites[] = {{1.0f, 4.0f, 1.0f},    // covers 0.25 of the height (tan 1)
+                 {1.0f, 2.0f, 1.0f},    // 0.5: the limit
+                 {1.0f, 1.0f, 0.25f},   // 1.0: (0.5 / 1)^2
+                 {1.0f, 0.25f, 1.0f / 64.0f},
+                 {1.0f, 0.0f, 0.0f},    // at the eye
+                 {1.0f, -3.0f, 0.0f}};  // behind it
+  for (const Fade& f : sprites)
+    EXPECT_FLOAT_EQ(gentleSpriteFade(f.size, f.distance, 1.0f), f.expected)
+        << f.size << " at " << f.distance;
+  struct Cube {
+    float centre, extent, expected;
+  } cubes[] = {{12.0f, 10.0f, 1.0f}, {30.0f, 3.0f, 1.0f}, {11.0f, 10.0f, 0.5f},
+               {10.0f, 10.0f, 0.0f}, {-5.0f, 1.0f, 0.0f}};
+  for (const Cube& c : cubes)
+    EXPECT_FLOAT_EQ(gentleCubeFade(c.centre, c.extent), c.expected) << c.centre;
+  // The spiral and the slides: the same below the cap, never above it.
+  int capped = 0;
+  for (float t = 12.0f; t < 30.0f; t += 0.001f) {
+    EXPECT_LE(gentleSpiralAlpha(t), gentleSpiralCap);
+    EXPECT_LE(gentleSlideAlpha(t), gentleSlideCap);
+    if (spiralAlpha(t) <= gentleSpiralCap) EXPECT_EQ(gentleSpiralAlpha(t), spiralAlpha(t));
+    if (slideAlpha(t) <= gentleSlideCap) EXPECT_EQ(gentleSlideAlpha(t), slideAlpha(t));
+    capped += spiralAlpha(t) > gentleSpiralCap;
+  }
+  EXPECT_GT(capped, 100);
+}
+
+// Across a beat of normal play the kick falls to a quarter; the gentle one to about three
+// quarters, with the same mean.
+TEST(GentleScalars, KickKeepsItsMeanWithAShallowerBeat) {
+  double normal = 0.0, gentle = 0.0;
+  float low = 1e9f, high = -1e9f;
+  const int steps = 1000;
+  for (int i = 0; i < steps; ++i) {
+    const float t = 5.0f + i / (16.0f * steps);  // one beat from pattern 5
+    normal += kick(beatPulse(t));
+    const float g = gentleKick(beatPulse(t));
+    gentle += g;
+    low = std::min(low, g);
+    high = std::max(high, g);
+  }
+  EXPECT_NEAR(gentle / steps, normal / steps, 0.01 * normal / steps);
+  EXPECT_LT(high / low, 1.35f);
+  EXPECT_LT(high, kick(1.0f));
 }

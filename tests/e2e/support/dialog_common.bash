@@ -83,15 +83,16 @@ wait_dialog() {
   local id size
   id=$(wait_window '^VORN$' 60) || fail "the setup dialog did not show"
   size=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-  # The template's 324x252, widened to the texts of the mode list and the controls; on a display
-  # without 4x antialiasing one line taller, for the note that says why FSAA is off.
+  # The template's 324x252, widened to the texts of the mode list and the controls, then the
+  # flash warning (one or two lines) and the "Fewer flashes" row under it; on a display without
+  # 4x antialiasing one line taller, for the note that says why FSAA is off.
   local width=${size%x*} height=${size#*x}
   if [ "$DISPLAY_FSAA" = 1 ]; then
-    [ "$height" = 252 ] && [ "$width" -ge 324 ] 2>/dev/null ||
-      fail "dialog window is $size, expected 252 high and at least 324 wide"
+    [ "$height" -ge 288 ] && [ "$height" -le 316 ] && [ "$width" -ge 324 ] 2>/dev/null ||
+      fail "dialog window is $size, expected 288 to 316 high and at least 324 wide"
   else
-    [ "$height" -gt 252 ] && [ "$height" -le 280 ] && [ "$width" -ge 324 ] 2>/dev/null ||
-      fail "dialog window is $size, expected a note's line taller than 252 and at least 324 wide"
+    [ "$height" -gt 300 ] && [ "$height" -le 344 ] && [ "$width" -ge 324 ] 2>/dev/null ||
+      fail "dialog window is $size, expected a note's line taller than 300 and at least 324 wide"
   fi
   sleep 0.5  # the first frames
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
