@@ -7,8 +7,8 @@
 //   pictures  the dialog's picture at 1x is the desktop dialog's bitmap, pixel for pixel; at 2x
 //             and 3x the same picture with that many pixels
 //   screens   the dialog on phones held sideways and upright and on a desktop: it fits without
-//             scrolling, Run inside the screen, still with one more row of controls and one more
-//             line; its picture has the screen's own pixels; the Aspect box; axe finds nothing
+//             scrolling, Run, the "Fewer flashes" box and the flashing-lights warning inside the
+//             screen; its picture has the screen's own pixels; the Aspect box; axe finds nothing
 //   offline   under a sub-path: once the worker controls the page, a reload without network (no
 //             request reaches the server) shows the dialog, and Run plays (the song clock moves)
 //   update    a changed build: after a reload its worker's cache holds every file of the new
@@ -181,8 +181,8 @@ if (selected.includes('pictures')) await results.check('the dialog\'s pictures: 
 });
 
 // ---- screens ------------------------------------------------------------------------------------
-// The dialog at each screen: fits with its controls and notes, then with one more row of
-// controls and one more line; the picture's pixels against the screen's.
+// The dialog at each screen: fits with its controls and notes, the "Fewer flashes" box and the
+// warning among them; the picture's pixels against the screen's.
 const screens = [
   { name: 'Pixel 7 held sideways', viewport: { width: 863, height: 360 }, scale: 2.625, mobile: true, aspect: '16:9', shot: 'pixel7-sideways' },
   { name: 'a small phone held sideways', viewport: { width: 740, height: 360 }, scale: 2, mobile: true, aspect: '16:9', shot: 'small-sideways' },
@@ -204,7 +204,7 @@ const fitting = () => {
 if (selected.includes('screens')) {
   const site = mount('/screens/', dist);
   for (const s of screens) {
-    await results.check(`the dialog on ${s.name}: fits, room for more, a sharp picture, Aspect ${s.aspect}, no axe violation`, async () => {
+    await results.check(`the dialog on ${s.name}: fits with the warning and its box, a sharp picture, Aspect ${s.aspect}, no axe violation`, async () => {
       const page = await openPage(browser, { viewport: s.viewport, deviceScaleFactor: s.scale,
                                              isMobile: s.mobile, hasTouch: s.mobile });
       try {
@@ -234,21 +234,17 @@ if (selected.includes('screens')) {
         const violations = await page.evaluate(async () => (await window.axe.run(document)).violations
           .map(v => `${v.id}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`));
         assert(violations.length === 0, `axe: ${violations.join(' | ')}`);
-        // One more row of controls and one more line of notes still fit.
-        await page.evaluate(() => {
-          const form = document.getElementById('choices');
-          const row = form.querySelector('label:has(#loop)').cloneNode(true);
-          row.querySelector('input').id = 'another';
-          form.insertBefore(row.cloneNode(true), form.querySelector('.buttons'));
-          form.insertBefore(row, form.querySelector('.buttons'));
-          const line = document.createElement('p');
-          line.textContent = 'One more line of notes, as long as a short warning.';
-          document.getElementById('fsaa-note').after(line);
+        // The row and the line the dialog keeps room for: the "Fewer flashes" box and the
+        // warning, both inside the screen with Run.
+        const gentle = await page.evaluate(() => {
+          const inside = e => { const r = e.getBoundingClientRect();
+                                return r.height > 0 && r.top >= 0 && r.bottom <= innerHeight + 0.5; };
+          const box = document.getElementById('gentle'), warning = document.getElementById('flash-warning');
+          return { box: !!box && inside(box.closest('label')), warning: !!warning && inside(warning) &&
+                   /flashing lights/.test(warning.textContent) };
         });
-        const more = await page.evaluate(fitting);
-        await page.screenshot({ path: path.join(out, `app-dialog-${s.shot}-more.png`) });
-        assert(more.fits, `with one more row and line the dialog (${more.box.join('x')}) does not fit ${more.screen.join('x')}`);
-        return `${first.box.join('x')} (${more.box.join('x')} with more) in ${first.screen.join('x')}; ` +
+        assert(gentle.box && gentle.warning, `the "Fewer flashes" box and the warning inside the screen: ${JSON.stringify(gentle)}`);
+        return `${first.box.join('x')} with the warning and "Fewer flashes" in ${first.screen.join('x')}; ` +
                `${picture.file} at ${picture.css} CSS px x ${picture.ratio}; app-dialog-${s.shot}.png`;
       } finally {
         await closePage(page);

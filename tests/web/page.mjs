@@ -129,7 +129,7 @@ function checkDialog(seen, screenLabel, turns = false) {
          `Fullscreen, Loop, FSAA ticked: ${seen.ticks}; antialias ${seen.antialias}, note shown ${seen.note}`);
   assert(JSON.stringify(seen.buttons) === '["Run","Exit"]', `buttons ${seen.buttons}`);
   const small = seen.targets.filter(([, height]) => height < 44);
-  assert(seen.targets.length === 7 && small.length === 0,
+  assert(seen.targets.length === 8 && small.length === 0,
          `controls under 44 px: ${JSON.stringify(small)} (of ${seen.targets.length})`);
 }
 
