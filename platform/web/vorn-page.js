@@ -374,8 +374,18 @@
   function showNotice(text) {
     $('notice').textContent = text;
     $('notice').hidden = false;
+    placeNotice();
     clearTimeout(noticeTimer);
     if (page.firstFrameMs >= 0) noticeTimer = setTimeout(hideNotice, noticeShownMs);
+  }
+
+  // The notice sits at the top of the picture, not in a bar above it (an upright phone's are
+  // most of its screen).
+  function placeNotice() {
+    const notice = $('notice');
+    if (notice.hidden || stage.hidden) return;
+    const [, height] = pictureIn(stage.clientWidth, stage.clientHeight);
+    notice.style.top = `${Math.max(0, Math.round((stage.clientHeight - height) / 2)) + 12}px`;
   }
 
   // A tap (or click) on the playing picture shows Pause/Resume, Full screen/Window and Leave;
@@ -523,7 +533,10 @@
                 `(${page.pixelScale()} a CSS px)`);
     return size;
   };
-  function refit() { pace.dirty = true; }
+  function refit() {
+    pace.dirty = true;
+    placeNotice();
+  }
   window.addEventListener('resize', refit);
   new ResizeObserver(refit).observe(stage);
   // A change of screen: the query for the ratio in force stops matching.
