@@ -72,6 +72,7 @@ void vornInit() {
 }
 
 void vornFrame() {
+  productionFollowPicture();  // the display may have changed size since the last frame
   productionFrame();
   vornSwap();
   vornCheckGlError();

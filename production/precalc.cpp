@@ -9,6 +9,7 @@
 #include "platform/gl.h"
 #include "production/production.h"
 #include "shell/options.h"
+#include "shell/shell.h"
 
 Texture* titleImage = nullptr;
 Texture* darkenerImage = nullptr;
@@ -26,6 +27,8 @@ Texture* dustAtlas = nullptr;
 Texture* dustDiskImage2 = nullptr;
 TargetChain* glowChain = nullptr;
 Texture* sceneTarget = nullptr;
+// The picture glowChain and sceneTarget were made for.
+static PictureRect targetsMadeFor{};
 Texture* cloudTexture = nullptr;
 // grainTexture belongs to the sprite module, which owns the overlay that draws it.
 Mesh* gridPlaneFine = nullptr;
@@ -90,6 +93,7 @@ void productionPrecalc() {
   precalcSceneAssets();
   glowChain = vornCreateTargetChain();
   sceneTarget = vornCreateRenderTarget();
+  targetsMadeFor = vornPicture();
   cloudTexture = vornSolidTexture(128, 128, 0, 0, 0, 0, vornVec3(1.0f, 1.0f, 1.0f), 0);
   generateCloudTexture(cloudTexture);
   grainTexture = vornNoiseTexture(256, 256, 0x20);
@@ -98,4 +102,15 @@ void productionPrecalc() {
   unitPlane = vornGrid(1, 1, vornVec3(1.0f, -1.0f, 1.0f), 0);
   cubeMesh = vornBox(1.0f, 0x8000);  // flat shaded: the frames see this cube
   tubeMesh = vornTube(24, 8, 0);
+}
+
+bool productionFollowPicture() {
+  const PictureRect picture = vornPicture();
+  if (!sceneTarget || (picture.width == targetsMadeFor.width && picture.height == targetsMadeFor.height))
+    return false;
+  vornSetRenderTextureSize();
+  vornFitTargetChain(glowChain);
+  vornFitRenderTarget(sceneTarget);
+  targetsMadeFor = picture;
+  return true;
 }

@@ -28,6 +28,13 @@ extern Mesh* gridPlaneCoarse;
 extern Mesh* unitPlane;
 
 void productionPrecalc();
+// A display that changed size while playing (a tiled or resized window, a page re-fitted to its
+// screen or its pace): when the picture (vornPicture) is no longer the size the scene's target
+// and the glow's chain were made for, makes them again for it, on the same textures, and returns
+// true. The frames that follow are those of a display opened at the new size, byte for byte.
+// A target made for another size would be drawn scaled, and one larger than a shrunken
+// display would lose what its passes draw outside the back buffer.
+bool productionFollowPicture();
 // True (as it starts): the scene is drawn and copied only where the frame's layers read it.
 // The tests clear it to hold that to the whole scene's frames.
 extern bool sceneWhereLayersRead;

@@ -17,9 +17,8 @@ bool vornOpenDisplay(int fullscreenChoice, int depthBits, const char* title, int
 bool vornOpenFsaaDisplay(int fullscreenChoice, int depthBits, const char* title, int x, int y);
 // The window system gave the window another size (XWayland's full screen, a tiling compositor):
 // windowWidth x windowHeight become the drawable's and the picture is fitted to it again, whole
-// and undistorted. The render targets keep the size they were made at and are drawn scaled (a
-// window that shrinks below the picture they were made for loses what the passes drawn in the
-// back buffer leave outside it).
+// and undistorted. The live loop then has the render targets made again for the new picture
+// before the next frame (productionFollowPicture).
 void vornFollowDrawable();
 void vornSwap();
 // Live play: swaps wait for the display's refresh unless vsync is false (--no-vsync). A driver

@@ -60,20 +60,21 @@ void vornSetUpTarget(Texture* target, int width, int height, float scaleS, float
   std::free(zero);
 }
 
-Texture* vornCreateRenderTarget() {
-  Texture* t = vornAllocTexture();
+void vornFitRenderTarget(Texture* target) {
   const PictureRect picture = vornPicture();
-  vornSetUpTarget(t, renderTexWidth, renderTexHeight,
+  vornSetUpTarget(target, renderTexWidth, renderTexHeight,
                   static_cast<float>(picture.width) / renderTexWidth,
                   static_cast<float>(picture.height) / renderTexHeight, 0x22);  // clamp, no mipmaps
+}
+
+Texture* vornCreateRenderTarget() {
+  Texture* t = vornAllocTexture();
+  vornFitRenderTarget(t);
   vornLoadingStep();
   return t;
 }
 
-TargetChain* vornCreateTargetChain() {
-  TargetChain* chain = static_cast<TargetChain*>(std::calloc(1, sizeof(TargetChain)));
-  // Sixteen records hold every chain a power-of-two size up to 65536 can give.
-  chain->levels = static_cast<Texture*>(std::calloc(16, sizeof(Texture)));
+void vornFitTargetChain(TargetChain* chain) {
   int w = renderTexWidth, h = renderTexHeight;
   // Every level shows the same share of its own texture, taken from the level-0 size.
   const PictureRect picture = vornPicture();
@@ -81,7 +82,8 @@ TargetChain* vornCreateTargetChain() {
   float scaleT = static_cast<float>(picture.height) / renderTexHeight;
   // A level ends the chain when its picture would be less than one pixel either way: such a
   // level (a texture 0 texels high on very wide pictures, say) would hold nothing.
-  // Level 0 holds the picture whatever its size.
+  // Level 0 holds the picture whatever its size. A level the chain no longer uses keeps its
+  // texture, for a size that needs it again.
   int k = 0;
   while (k < 16 && (k == 0 || (w + h > 5 && static_cast<int>(w * scaleS) >= 1 &&
                                static_cast<int>(h * scaleT) >= 1))) {
@@ -92,5 +94,12 @@ TargetChain* vornCreateTargetChain() {
     h /= 2;
   }
   chain->count = k;
+}
+
+TargetChain* vornCreateTargetChain() {
+  TargetChain* chain = static_cast<TargetChain*>(std::calloc(1, sizeof(TargetChain)));
+  // Sixteen records hold every chain a power-of-two size up to 65536 can give.
+  chain->levels = static_cast<Texture*>(std::calloc(16, sizeof(Texture)));
+  vornFitTargetChain(chain);
   return chain;
 }

@@ -66,6 +66,12 @@ void vornSetUpTarget(Texture* target, int width, int height, float scaleS, float
                      DrawFlags flags);
 Texture* vornCreateRenderTarget();
 TargetChain* vornCreateTargetChain();  // levels while their picture is at least 1x1 pixel
+// A target or chain made again, empty, for the picture as it is now (after
+// vornSetRenderTextureSize), on the texture names it has: a display that changes size while
+// playing. A chain that needs more levels than it had gets new textures for them. No loading
+// step.
+void vornFitRenderTarget(Texture* target);
+void vornFitTargetChain(TargetChain* chain);
 
 // Row helpers shared with the filters (single precision throughout).
 float vornSinc(float x);

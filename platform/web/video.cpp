@@ -38,6 +38,7 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
 bool offscreen = false;
 bool vsync = true;
 bool lostReported = false;
+bool onScreen = false;  // the display is shown (not hidden, not offline): its buffer follows the page
 PlatformOpenFailure openFailure = openFailedNone;
 char errorText[512];
 std::deque<PlatformEvent> events;
@@ -96,13 +97,22 @@ EM_JS(void, pageYield, (), {
   });
 });
 
-// The drawing buffer's pixels per CSS pixel of a display on the screen: what ?scale=S asks
-// (0.25 to 4), else the screen's devicePixelRatio, at most 2 (beyond that a phone's fill rate
-// goes before the eye sees more), and never so many that the buffer's wider side passes 4096.
+// The drawing buffer's pixels per CSS pixel of a display on the screen: the page's choice
+// (vorn-page.js: what ?scale=S asks, else the screen's devicePixelRatio, at most 2, lowered
+// while frames fall behind the display), never so many that the buffer's wider side passes
+// 4096. A bare page without the hook draws at CSS pixels.
 EM_JS(double, pagePixelScale, (int width, int height), {
-  const asked = Number(new URLSearchParams(location.search).get('scale'));
-  let scale = asked > 0 ? Math.min(Math.max(asked, 0.25), 4) : Math.min(window.devicePixelRatio || 1, 2);
+  const page = Module.vornPage;
+  const scale = page && page.pixelScale ? page.pixelScale() : 1;
   return Math.min(scale, 4096 / Math.max(width, height, 1));
+});
+// The drawing buffer the page wants now, width x 65536 + height, or 0 for the one it has: the
+// picture's box changed (a resize, the device turned), the screen's pixel ratio changed (the
+// window went to another screen), or the pace lowered or raised the ratio.
+EM_JS(int, pageWantedBuffer, (), {
+  const page = Module.vornPage;
+  const size = page && page.wantedBuffer ? page.wantedBuffer() : null;
+  return size ? size[0] * 65536 + size[1] : 0;
 });
 
 // ---- modes --------------------------------------------------------------------------------
@@ -171,7 +181,8 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
   // shows the grain and the thin lines as sharp as the native program. Offline frames keep the
   // size asked for.
   int bufferWidth = desc.width, bufferHeight = desc.height;
-  if (!desc.hidden && !offscreen) {
+  onScreen = !desc.hidden && !offscreen;
+  if (onScreen) {
     const double scale = pagePixelScale(desc.width, desc.height);
     bufferWidth = static_cast<int>(desc.width * scale + 0.5);
     bufferHeight = static_cast<int>(desc.height * scale + 0.5);
@@ -329,6 +340,16 @@ void platformShowCursor(bool show) { pageShowCursor(show ? 1 : 0); }
 
 // ---- events -------------------------------------------------------------------------------
 bool platformPollEvent(PlatformEvent* event) {
+  // A new size for the drawing buffer is taken between two frames, where the program polls:
+  // the next frame is drawn whole into the resized buffer in the same turn of the browser
+  // (resizing clears a canvas, so a resize between drawing and presenting would show black).
+  if (events.empty() && context && onScreen) {
+    if (const int wanted = pageWantedBuffer()) {
+      if (emscripten_set_canvas_element_size(kCanvas, wanted / 65536, wanted % 65536) ==
+          EMSCRIPTEN_RESULT_SUCCESS)
+        events.push_back(PlatformEvent{eventWindowResized, keyNone, false});
+    }
+  }
   if (events.empty()) return false;
   *event = events.front();
   events.pop_front();

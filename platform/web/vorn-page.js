@@ -374,8 +374,18 @@
   function showNotice(text) {
     $('notice').textContent = text;
     $('notice').hidden = false;
+    placeNotice();
     clearTimeout(noticeTimer);
     if (page.firstFrameMs >= 0) noticeTimer = setTimeout(hideNotice, noticeShownMs);
+  }
+
+  // The notice sits at the top of the picture, not in a bar above it (an upright phone's are
+  // most of its screen).
+  function placeNotice() {
+    const notice = $('notice');
+    if (notice.hidden || stage.hidden) return;
+    const [, height] = pictureIn(stage.clientWidth, stage.clientHeight);
+    notice.style.top = `${Math.max(0, Math.round((stage.clientHeight - height) / 2)) + 12}px`;
   }
 
   // A tap (or click) on the playing picture shows Pause/Resume, Full screen/Window and Leave;
@@ -453,6 +463,152 @@
       console.warn('VORN: full screen refused by the browser (' + e.message + '); playing in the page');
     }
   }
+  // ---- the drawing buffer's pixels ---------------------------------------------------------------
+  // A display on the screen draws its picture at the device's pixels: the picture's CSS size
+  // (the size chosen, or for the screen or the window the 16:9 picture its box holds now) times
+  // a ratio, the screen's devicePixelRatio at most 2 (beyond that a phone's fill rate goes
+  // before the eye sees more), or what ?scale=S asks (0.25 to 4, fixed). The program takes a new
+  // buffer between two frames (platform/web/video.cpp) whenever the box, the screen's ratio (the
+  // window moved to another screen) or the pace below changes it.
+  //
+  // The pace: where frames fall behind the display (the median time between frames over the
+  // last 2 s and at least 8 frames is more than 1.5 refresh intervals), the ratio goes down a
+  // step (2, 1.5, 1, 0.75, 0.5), never below 0.5 nor below a picture of 640x360 (the smallest
+  // size the dialog offers), and a notice says so; where they keep up (the median within 1.2
+  // intervals) for 6 s and 12 frames, it goes back up a step. A step up that falls behind again
+  // within 10 s doubles that wait. The pace stops while the program is paused or the page hidden,
+  // and ?scale= turns it off. The refresh interval is the median time between animation frames
+  // while no program runs (the dialog), or what ?refresh=MS says; a test may set
+  // page.pace.refreshMs to stand for another display. Every frame still is the song position's:
+  // only the number of pixels it is drawn at changes.
+  const fixedScale = Number(params.get('scale')) > 0
+    ? Math.min(Math.max(Number(params.get('scale')), 0.25), 4) : 0;
+  const paceSteps = [1.5, 1, 0.75, 0.5];
+  const smallestPicture = [640, 360];
+  const pace = {
+    fixed: fixedScale,
+    refreshMs: Number(params.get('refresh')) > 0 ? Number(params.get('refresh')) : 1000 / 60,
+    measured: !(Number(params.get('refresh')) > 0),
+    lowered: 0,        // steps below the screen's own ratio
+    riseWaitMs: 6000,
+    raisedAt: -Infinity,
+    frames: [],        // [performance.now(), ms since the frame before] since the last change
+    lastFrameAt: 0,
+    changes: 0,        // steps taken, either way
+    dirty: true,       // the wanted buffer must be worked out again
+  };
+  page.pace = pace;
+  function screenScale() { return Math.min(window.devicePixelRatio || 1, 2); }
+  function scaleSteps() {
+    const top = screenScale();
+    return [top, ...paceSteps.filter(s => s < top - 1e-6)];
+  }
+  page.pixelScale = () => {
+    if (pace.fixed) return pace.fixed;
+    const steps = scaleSteps();
+    return steps[Math.min(pace.lowered, steps.length - 1)];
+  };
+  function bufferFor(css, scale) {
+    const s = Math.min(scale, 4096 / Math.max(css[0], css[1], 1));
+    return [Math.floor(css[0] * s + 0.5), Math.floor(css[1] * s + 0.5)];
+  }
+  // The picture's size in CSS px now: a fixed size as chosen; the screen or the window as its
+  // box holds it.
+  function pictureCss() {
+    const entry = page.entry;
+    if (!entry) return null;
+    if (!entry.follows) return entry.drawing;
+    const box = stage.getBoundingClientRect();
+    if (box.width < 1 || box.height < 1) return entry.drawing;
+    return drawingSizeFor(Math.floor(box.width), Math.floor(box.height), true);
+  }
+  page.wantedBuffer = () => {
+    if (!pace.dirty || page.state !== 'playing') return null;
+    pace.dirty = false;
+    const css = pictureCss();
+    if (!css) return null;
+    const size = bufferFor(css, page.pixelScale());
+    if (size[0] === canvas.width && size[1] === canvas.height) return null;
+    console.log(`vorn: drawing ${size[0]}x${size[1]} for a picture of ${css[0]}x${css[1]} CSS px ` +
+                `(${page.pixelScale()} a CSS px)`);
+    return size;
+  };
+  function refit() {
+    pace.dirty = true;
+    placeNotice();
+  }
+  window.addEventListener('resize', refit);
+  new ResizeObserver(refit).observe(stage);
+  // A change of screen: the query for the ratio in force stops matching.
+  (function followRatio() {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => { refit(); followRatio(); }, { once: true });
+  })();
+  function restartPace() {
+    pace.frames = [];
+    pace.lastFrameAt = 0;
+  }
+  function median(values) {
+    const sorted = values.slice().sort((a, b) => a - b);
+    return sorted.length ? sorted[Math.floor(sorted.length / 2)] : 0;
+  }
+  function stepPace(now) {
+    if (pace.fixed || page.state !== 'playing' || page.firstFrameMs < 0 || !page.instance) return;
+    if (document.hidden || page.instance._vornWebPaused()) {
+      restartPace();
+      return;
+    }
+    const last = pace.lastFrameAt;
+    pace.lastFrameAt = now;
+    if (!last) return;
+    pace.frames.push([now, now - last]);
+    const since = at => pace.frames.filter(f => f[0] >= now - at).map(f => f[1]);
+    const span = now - pace.frames[0][0] + pace.frames[0][1];
+    // Only what a rise waits for is kept.
+    while (pace.frames.length > 12 && now - pace.frames[1][0] >= pace.riseWaitMs) pace.frames.shift();
+    const steps = scaleSteps();
+    const at = Math.min(pace.lowered, steps.length - 1);
+    const recent = since(2000);
+    const css = pictureCss() || [0, 0];
+    const lower = at + 1 < steps.length && bufferFor(css, steps[at + 1]).every((v, i) => v >= smallestPicture[i] - 1);
+    if (lower && span >= 2000 && recent.length >= 8 && median(recent) > 1.5 * pace.refreshMs) {
+      pace.lowered = at + 1;
+      if (now - pace.raisedAt < 10000) pace.riseWaitMs = Math.min(2 * pace.riseWaitMs, 120000);
+      changePace('Lowered the resolution to keep up', 'frames fall behind the display');
+    } else if (at > 0 && span >= pace.riseWaitMs && pace.frames.length >= 12 &&
+               median(since(pace.riseWaitMs)) <= 1.2 * pace.refreshMs) {
+      pace.lowered = at - 1;
+      pace.raisedAt = now;
+      changePace('Raised the resolution again', 'frames keep up with the display');
+    }
+  }
+  function changePace(text, why) {
+    pace.changes++;
+    restartPace();
+    refit();
+    const size = bufferFor(pictureCss(), page.pixelScale());
+    console.log(`vorn: pixel ratio ${page.pixelScale()}: ${why}`);
+    showNotice(`${text} (${size[0]} x ${size[1]})`);
+  }
+  // The display's refresh interval, from animation frames while no program runs.
+  (function measureRefresh() {
+    const intervals = [];
+    let last = 0;
+    const tick = now => {
+      if (!pace.measured) return;
+      if (page.instance || page.state === 'playing' || page.state === 'loading') {
+        last = 0;
+      } else {
+        if (last && now - last < 200) intervals.push(now - last);
+        if (intervals.length > 30) intervals.shift();
+        if (intervals.length >= 10) pace.refreshMs = median(intervals);
+        last = now;
+      }
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  })();
+
   // Leaving full screen by the browser's own means (Escape, a phone's back gesture) closes the
   // display, as closing the window does on the desktop; the Window control keeps playing.
   document.addEventListener('fullscreenchange', () => {
@@ -513,11 +669,14 @@
     $('loading').hidden = true;
     stage.hidden = false;
     if (!hidden) canvas.focus();
+    refit();
+    restartPace();
   };
   page.showCursor = showIt => { canvas.style.cursor = showIt ? '' : 'none'; };
   page.frameShown = () => {
     page.framesShown++;
     if (page.state !== 'playing') return;
+    stepPace(performance.now());
     const sinceRun = performance.now() - page.runClickedAt;
     if (page.firstSwapMs < 0) {
       page.firstSwapMs = sinceRun;
@@ -727,6 +886,11 @@
     page.firstSwapMs = page.firstFrameMs = -1;
     page.state = 'loading';
     page.entry = entry;
+    // A new viewer's run starts at the screen's own ratio.
+    pace.lowered = 0;
+    pace.riseWaitMs = 6000;
+    pace.raisedAt = -Infinity;
+    restartPace();
     audio.prepare();
     show('stage');
     layoutStage();

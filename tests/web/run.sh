@@ -7,9 +7,10 @@
 # FOLDER defaults to dist/vorn-<version>-web, LINUX_BUILD to build/ (its vorn gives the frames
 # and error lines the page is held to, its make_testsong the bad-data songs).
 # VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox app screen
-# pixels" picks some (default: all); "app" is tests/web/app.mjs (the manifest, the worker, offline
-# play, the dialog on phones), VORN_APP_TESTS picks among its cases; "screen" and "pixels" are
-# tests/web/screen.mjs (the screen recorded while the page plays, device pixels on a phone).
+# pixels refit pace" picks some (default: all); "app" is tests/web/app.mjs (the manifest, the
+# worker, offline play, the dialog on phones), VORN_APP_TESTS picks among its cases; "screen",
+# "pixels", "refit" and "pace" are tests/web/screen.mjs (the screen recorded while the page plays,
+# device pixels on a phone, the buffer re-fitted while playing, the pixel ratio following the pace).
 # Screenshots, frames and the PSNR table go to LINUX_BUILD/test-output/web/.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,7 +20,7 @@ DIST=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
 BUILD=$(readlink -f "${2:-$root/build}")
 DATA="${VORN_DATA_DIR:-$root/data}"
 OUT="$BUILD/test-output/web"
-TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox app screen pixels} "
+TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox app screen pixels refit pace} "
 fail() { echo "web: FAIL: $*"; echo "web: 0 passed, 1 failed"; exit 1; }
 [ -f "$DIST/index.html" ] && [ -f "$DIST/vorn.wasm" ] || fail "no browser build in $DIST (scripts/build-web)"
 [ -x "$BUILD/vorn" ] || fail "no Linux program in $BUILD"
@@ -123,7 +124,7 @@ if [[ "$TESTS" == *" app "* ]]; then
 fi
 # The screen as a viewer sees it (screen.mjs: headed chromium on an Xvfb display of its own);
 # the last line then counts the page's, the app's and these together.
-if [[ "$TESTS" == *" screen "* || "$TESTS" == *" pixels "* ]]; then
+if [[ "$TESTS" == *" screen "* || "$TESTS" == *" pixels "* || "$TESTS" == *" refit "* || "$TESTS" == *" pace "* ]]; then
   VORN_WEB_TESTS="$TESTS" timeout -k 10 300 node "$here/screen.mjs" "$DIST" "$OUT" | tee "$WORK/screen.log"
   screen=${PIPESTATUS[0]}
   [ $screen -eq 124 ] && echo "screen: FAIL: the screen's tests did not end in 300 s"

@@ -8,16 +8,25 @@
 //   pixels    a Pixel 7 held sideways (chromium's device emulation, devicePixelRatio 2.625): the
 //             canvas's drawing buffer has the device's pixels of the picture it shows, at least
 //             0.95 x min(ratio, 2) x its CSS size, and ?scale=S fixes the ratio at S
-// node screen.mjs DIST OUT; VORN_WEB_TESTS="screen pixels" picks the cases (default: all).
+//   refit     a run in a 480x270 window at devicePixelRatio 2: the window made larger, then
+//             smaller, then the ratio changed to 1 (CDP device metrics, as a window moved to
+//             another screen): each time the drawing buffer is re-fitted to the picture's new CSS
+//             size x the ratio, and the picture stays whole (16:9, as large as fits) and lit
+//   pace      frames that fall behind the display (the page told its display refreshes every
+//             millisecond: ?refresh=1) lower the ratio in steps, 2 then 1.5 then 1, and stop at
+//             the 640x360 floor, with the notice saying so; a display that waits longer than any
+//             frame (page.pace.refreshMs) raises it again in steps, to 2
+// node screen.mjs DIST OUT; VORN_WEB_TESTS="screen pixels refit pace" picks the cases (default:
+// all).
 // The recording and the first black frame found go to OUT.
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawn, execFileSync } from 'node:child_process';
 import { chromium, devices } from 'playwright-core';
-import { startServer, launch, openPage, closePage, waitForLine, waitForState, checks, assert } from './support.mjs';
+import { startServer, launch, openPage, closePage, waitForLine, waitForState, pictureBox, checks, assert } from './support.mjs';
 
 const [dist, out] = process.argv.slice(2);
-const selected = (process.env.VORN_WEB_TESTS || 'screen pixels').split(/\s+/);
+const selected = (process.env.VORN_WEB_TESTS || 'screen pixels refit pace').split(/\s+/);
 fs.mkdirSync(out, { recursive: true });
 const results = checks();
 const server = await startServer(dist);
@@ -185,6 +194,139 @@ if (selected.includes('pixels')) {
       }
     });
   }
+  await browser.close();
+}
+
+// A run started by click with the defaults, past the fade-in (two patterns on: lit from there).
+async function startRun(page, query) {
+  await page.goto(site + query);
+  await waitForState(page, ['dialog'], 60000);
+  await page.waitForFunction(() => window.vornPage.loaded === 1, null, { timeout: 120000 });
+  await page.click('#run');
+  await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 120000);
+}
+const bufferOf = page => page.evaluate(() => {
+  const canvas = document.getElementById('canvas');
+  return [canvas.width, canvas.height];
+});
+// Waits until the canvas's buffer is `size` and two more frames were shown in it.
+async function waitForBuffer(page, size, ms) {
+  await page.waitForFunction(s => {
+    const c = document.getElementById('canvas');
+    return c.width === s[0] && c.height === s[1];
+  }, size, { timeout: ms });
+  const now = await page.evaluate(() => window.vornPage.framesShown);
+  await page.waitForFunction(n => window.vornPage.framesShown >= n, now + 2, { timeout: ms });
+}
+// A screenshot of the lit picture: its box (whole, 16:9, as large as fits) and brightness. With
+// a CDP session, its own screenshot: playwright's puts its own device metrics back for the shot.
+async function litPicture(page, name, session) {
+  const file = path.join(out, name);
+  for (let tries = 0; ; tries++) {
+    if (session) fs.writeFileSync(file, Buffer.from((await session.send('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
+    else await page.screenshot({ path: file });
+    const brightest = Number(execFileSync('convert', [file, '-format', '%[fx:int(255*maxima)]', 'info:']).toString());
+    if (brightest > 32 || tries === 6) {
+      assert(brightest > 32, `${name}: the picture is dark (brightest ${brightest})`);
+      return pictureBox(file);
+    }
+    const now = await page.evaluate(() => window.vornPage.framesShown);
+    await page.waitForFunction(n => window.vornPage.framesShown > n, now, { timeout: 60000 });
+  }
+}
+function noErrors(page) {
+  const errors = page.lines.filter(l => l.type === 'pageerror' || /^VORN: /.test(l.text));
+  assert(errors.length === 0, `errors: ${errors.map(l => l.text).join(' | ')}`);
+}
+
+if (selected.includes('refit')) {
+  const browser = await launch();
+  await results.check('resized and moved to a screen of another pixel ratio while playing: the buffer follows, the picture stays whole and lit', async () => {
+    // A display slower than any frame: the pace keeps the screen's ratio throughout.
+    const page = await openPage(browser, { viewport: { width: 480, height: 270 }, deviceScaleFactor: 2 });
+    try {
+      await startRun(page, '?refresh=600000');
+      const notes = [];
+      let buffer = await bufferOf(page);
+      assert(buffer.join('x') === '960x540', `the buffer is ${buffer.join('x')} at first, not 960x540`);
+      await page.keyboard.press('PageDown');
+      await page.keyboard.press('PageDown');
+      await page.waitForFunction(() => window.vornPage.songSeconds() > 9.5, null, { timeout: 120000 });
+      // viewport: the window's CSS size; ratio: the screen's; buffer: the picture's CSS size x ratio.
+      const steps = [
+        { viewport: { width: 640, height: 360 }, buffer: [1280, 720] },
+        { viewport: { width: 400, height: 300 }, buffer: [854, 480] },  // 400x225 is below 240 rows: 427x240
+        { viewport: { width: 640, height: 400 }, ratio: 1, buffer: [640, 360] },
+      ];
+      const session = await page.context().newCDPSession(page);
+      for (const [i, step] of steps.entries()) {
+        if (step.ratio) {
+          await session.send('Emulation.setDeviceMetricsOverride', { ...step.viewport, deviceScaleFactor: step.ratio, mobile: false });
+        } else {
+          await page.setViewportSize(step.viewport);
+        }
+        await waitForBuffer(page, step.buffer, 60000);
+        const seen = await page.evaluate(() => ({ ratio: devicePixelRatio, state: window.vornPage.state }));
+        assert(seen.state === 'playing', `state ${seen.state} after ${JSON.stringify(step)}`);
+        notes.push(`${step.viewport.width}x${step.viewport.height} at ${seen.ratio}: ${step.buffer.join('x')}, ` +
+                   await litPicture(page, `refit-${i}.png`, step.ratio ? session : null));
+        // The buffer is still the step's after the shot.
+        const after = await bufferOf(page);
+        assert(after.join('x') === step.buffer.join('x'), `after the screenshot the buffer is ${after.join('x')}`);
+      }
+      noErrors(page);
+      return notes.join('; ') + '; refit-*.png';
+    } finally {
+      await closePage(page);
+    }
+  });
+  await browser.close();
+}
+
+if (selected.includes('pace')) {
+  const browser = await launch();
+  await results.check('frames behind the display lower the pixel ratio in steps to the floor, with a notice; frames that keep up raise it again', async () => {
+    const page = await openPage(browser, { viewport: { width: 640, height: 360 }, deviceScaleFactor: 2 });
+    try {
+      await startRun(page, '?refresh=1');
+      const notices = [];
+      // Every notice the page shows, as it shows it.
+      await page.exposeFunction('noticeShown', text => notices.push(text));
+      await page.evaluate(() => {
+        const notice = document.getElementById('notice');
+        new MutationObserver(() => { if (!notice.hidden) window.noticeShown(notice.textContent); })
+          .observe(notice, { attributes: true, childList: true, characterData: true, subtree: true });
+      });
+      const first = await bufferOf(page);
+      assert(first.join('x') === '1280x720', `the buffer is ${first.join('x')} at first, not 1280x720`);
+      const sizes = [];
+      const follow = async (size, ms) => {
+        await waitForBuffer(page, size, ms);
+        sizes.push(size.join('x'));
+      };
+      await follow([960, 540], 120000);
+      await follow([640, 360], 120000);
+      const lowered = await page.evaluate(() => ({ ratio: window.vornPage.pixelScale(), changes: window.vornPage.pace.changes }));
+      const shot = await litPicture(page, 'pace-lowered.png');
+      // No step below the floor: more frames, and the buffer stays.
+      const now = await page.evaluate(() => window.vornPage.framesShown);
+      await page.waitForFunction(n => window.vornPage.framesShown >= n, now + 12, { timeout: 120000 });
+      const stayed = await bufferOf(page);
+      assert(stayed.join('x') === '640x360', `below the floor: ${stayed.join('x')}`);
+      assert(lowered.ratio === 1 && lowered.changes === 2, `lowered to ${lowered.ratio} in ${lowered.changes} steps`);
+      assert(notices.some(t => /^Lowered the resolution to keep up \(640 x 360\)$/.test(t)),
+             `the notices: ${JSON.stringify(notices)}`);
+      await page.evaluate(() => { window.vornPage.pace.refreshMs = 600000; });
+      await follow([960, 540], 120000);
+      await follow([1280, 720], 120000);
+      assert(notices.some(t => /^Raised the resolution again \(1280 x 720\)$/.test(t)),
+             `the notices: ${JSON.stringify(notices)}`);
+      noErrors(page);
+      return `1280x720 -> ${sizes.join(' -> ')}; lowered: ${shot}; notices ${JSON.stringify([...new Set(notices)])}`;
+    } finally {
+      await closePage(page);
+    }
+  });
   await browser.close();
 }
 
