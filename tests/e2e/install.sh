@@ -3,6 +3,8 @@
 # desktop-file-validate), the icons (PNG with alpha, square, at their folder's size) and the
 # manual page (no groff warnings; every option of --help documented). Then the installed
 # program, started from / with no data option, finds its data as bin/../share/vorn.
+# Checked on each release: the install layout follows the release's CMake and desktop-file-utils.
+# ctest-labels: every-release
 set -euo pipefail
 vorn=$1
 build=$2

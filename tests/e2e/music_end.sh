@@ -92,4 +92,4 @@ status=$?
 echo "loop: wrapped, ended by Escape with status 0"
 INNER
 
-timeout -s KILL 850 xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/run.sh" "$vorn" "$tmp"
+timeout -s KILL 850 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" bash "$tmp/run.sh" "$vorn" "$tmp"

@@ -78,5 +78,5 @@ wait $pid || fail "status $?"
 INNER
 
 for output in dummy silent; do
-  timeout -s KILL 420 xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/run.sh" "$vorn" "$tmp" "$output"
+  timeout -s KILL 420 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" bash "$tmp/run.sh" "$vorn" "$tmp" "$output"
 done

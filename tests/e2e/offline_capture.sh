@@ -2,6 +2,8 @@
 # Offline modes end to end: a short capture to .mp4 (size, rate, duration, audio, colour tags
 # and the index first), its colours as a player decodes them, the timedemo's line, and a --frame
 # that equals the same frame of a capture range, pixel for pixel.
+# Checked on each release: the encoder is the release's ffmpeg.
+# ctest-labels: every-release
 set -euo pipefail
 source "$(dirname "$0")/support/video.bash"
 vorn=$1

@@ -2,6 +2,8 @@
 # A handful of frames against reference pictures under tests/reference, with a tolerance: catches
 # unintended changes to the picture. After an intended change, regenerate them with
 #   VORN_UPDATE_REFERENCES=1 bash tests/e2e/offline_reference.sh build/vorn build
+# Checked on each release: the pictures are drawn by the release's Mesa.
+# ctest-labels: every-release
 set -euo pipefail
 vorn=$1
 out=$2/test-output/offline_reference

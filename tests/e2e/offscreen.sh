@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # With no display at all (SDL's offscreen driver): the program runs, draws, and ends with
 # status 0 on SIGTERM and at the end of the song; a fatal error prints its text and exits 1.
+# Checked on each release: SDL's offscreen driver and Mesa's EGL are the release's own.
+# ctest-labels: every-release
 source "$(dirname "$0")/common.bash"
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=offscreen

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# ctest-run-serial (alone: its compositors take X display numbers and a user's runtime folder while
+# other tests start servers of their own)
 # Dialog -> Run -> Escape on a compositor whose windows carry client-side decorations (libdecor,
 # as on GNOME): weston with its X11 back end on an Xvfb screen of its own (weston's headless back
 # end has no seat). The keys go to weston's X11 window, which hands them to the focused client.

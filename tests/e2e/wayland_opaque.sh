@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# ctest-run-serial (alone: its compositors take X display numbers and a user's runtime folder while
+# other tests start servers of their own)
 # A Wayland window is opaque whatever its frame buffer holds: a compositor blends a window with
 # what lies behind it wherever the picture's alpha is below 1, and the multisampled display (the
 # default where the display offers 4 samples) has alpha bits. vorn plays in a window that sway

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# ctest-run-serial (alone: its compositors take X display numbers and a user's runtime folder while
+# other tests start servers of their own)
 # The setup dialog's defaults in a Wayland session, on outputs of two shapes, each row one run in
 # one headless sway: natively (WAYLAND_DISPLAY and DISPLAY both set, as in a desktop session; the
 # program asks SDL for Wayland itself) and through the same sway's XWayland (SDL_VIDEODRIVER=x11,

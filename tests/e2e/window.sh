@@ -4,6 +4,8 @@
 # --no-fsaa, it draws, and the program ends with status 0 on Escape and on closing the window.
 # --fsaa insists: "VORN (FSAA)", or the fatal text on a display without it. Full screen
 # switches to a listed mode; a mode that is not listed is a usage error.
+# Checked on each release: SDL's X11 and GLX routes and Mesa's visuals are the release's own.
+# ctest-labels: every-release
 if [ -z "${VORN_E2E_XVFB:-}" ]; then
   export VORN_E2E_XVFB=1
   # A random first display number: other programs on this machine may be starting servers too.
