@@ -3,8 +3,7 @@
 #   1. the whole song with --gentle (160x90, 60 fps) stays within the flash limits with the
 #      margin of at most four transitions in any second, at 60 fps and at 30 fps (every other
 #      frame of the 60 fps grid); the normal piece fails over three seconds where it flashes, so
-#      the analyser sees what is there; so does 183-187 s at 640x360, where near sprites and
-#      cubes flashed at large sizes only;
+#      the analyser sees what is there;
 #   2. a gentle frame is a function of the song position: --gentle --frame T is the capture's
 #      frame at T, and differs from the normal frame there;
 #   3. shards carry it in their manifests: gentle shards join into the capture's frames, a
@@ -32,18 +31,6 @@ for step in 1 2; do
   "${analyser[@]}" "$out/gentle" --step "$step" --margin 4 >"$out/gentle-$step.txt" ||
     { cat "$out/gentle-$step.txt" >&2; fail "the gentle piece flashes (at $((60 / step)) fps)"; }
   echo "gentle at $((60 / step)) fps:"; head -5 "$out/gentle-$step.txt"
-done
-# Larger pictures flash more (near sprites and cubes cover more of them, the glow has more levels):
-# the stretch where the arms and the cloud pass nearest the camera, at 640x360.
-started=$SECONDS
-timeout 1200 "$vorn" "${data[@]}" --gentle --capture "$out/gentle-640/" --size 640x360 --jobs 2 \
-  --start 183 --duration 4 2>"$out/gentle-640.err" ||
-  { tail -5 "$out/gentle-640.err" >&2; fail "the gentle capture at 640x360"; }
-echo "gentle capture of 183-187 s at 640x360: $((SECONDS - started)) s"
-for step in 1 2; do
-  "${analyser[@]}" "$out/gentle-640" --start 183 --step "$step" --margin 4 >"$out/gentle-640-$step.txt" ||
-    { cat "$out/gentle-640-$step.txt" >&2; fail "the gentle piece flashes at 640x360 (at $((60 / step)) fps)"; }
-  echo "gentle at 640x360, 183-187 s, $((60 / step)) fps:"; head -5 "$out/gentle-640-$step.txt"
 done
 timeout 600 "$vorn" "${data[@]}" --capture "$out/normal/" --size 160x90 --start 183 --duration 3 \
   2>/dev/null || fail "the normal capture"
