@@ -123,14 +123,11 @@ constexpr float gentleCloudKick = 0.875f;
 // height at its distance along the viewing axis, then (gentleSpriteCover / cover)^2, so that it
 // shrinks and darkens away as it comes nearer (the cloud is alpha-blended: a sprite darkened
 // alone would black out what lies behind it); 0 at or behind the eye. tanHalfFov: the tangent
-// of half the vertical field of view. Sprites a quarter of the picture high and more, blurred
-// and lit through the layers and the glow, still swept a quarter of a 640x360 picture several
-// times a second (pattern 25); below a fifth they do not.
-constexpr float gentleSpriteCover = 0.18f;
+// of half the vertical field of view.
+constexpr float gentleSpriteCover = 0.5f;
 float gentleSpriteFade(float size, float distance, float tanHalfFov);
 // The factor a cube of the arms is scaled by so that it shrinks away before it reaches the
 // camera: 1 while its nearest point (its centre's distance less its largest half extent) is
-// at least gentleCubeDistance in front of the eye, falling linearly to 0 at the eye. Within 8
-// units a cube still fills a large part of the picture as the arm swings past (pattern 25).
-constexpr float gentleCubeDistance = 8.0f;
+// at least gentleCubeDistance in front of the eye, falling linearly to 0 at the eye.
+constexpr float gentleCubeDistance = 2.0f;
 float gentleCubeFade(float centreDistance, float halfExtent);

@@ -329,10 +329,10 @@ TEST(GentleScalars, BassLevelFromTheSpanItReads) {
 TEST(GentleScalars, FadesAndCaps) {
   struct Fade {
     float size, distance, expected;
-  } sprites[] = {{1.0f, 10.0f, 1.0f},   // covers 0.1 of the height (tan 1)
-                 {0.9f, 5.0f, 1.0f},    // 0.18: the limit
-                 {0.9f, 2.5f, 0.25f},   // 0.36: (0.18 / 0.36)^2
-                 {0.9f, 0.625f, 1.0f / 64.0f},
+  } sprites[] = {{1.0f, 4.0f, 1.0f},    // covers 0.25 of the height (tan 1)
+                 {1.0f, 2.0f, 1.0f},    // 0.5: the limit
+                 {1.0f, 1.0f, 0.25f},   // 1.0: (0.5 / 1)^2
+                 {1.0f, 0.25f, 1.0f / 64.0f},
                  {1.0f, 0.0f, 0.0f},    // at the eye
                  {1.0f, -3.0f, 0.0f}};  // behind it
   for (const Fade& f : sprites)
@@ -340,8 +340,8 @@ TEST(GentleScalars, FadesAndCaps) {
         << f.size << " at " << f.distance;
   struct Cube {
     float centre, extent, expected;
-  } cubes[] = {{18.0f, 10.0f, 1.0f}, {30.0f, 3.0f, 1.0f}, {14.0f, 10.0f, 0.5f},
-               {12.0f, 10.0f, 0.25f}, {10.0f, 10.0f, 0.0f}, {-5.0f, 1.0f, 0.0f}};
+  } cubes[] = {{12.0f, 10.0f, 1.0f}, {30.0f, 3.0f, 1.0f}, {11.0f, 10.0f, 0.5f},
+               {10.0f, 10.0f, 0.0f}, {-5.0f, 1.0f, 0.0f}};
   for (const Cube& c : cubes)
     EXPECT_FLOAT_EQ(gentleCubeFade(c.centre, c.extent), c.expected) << c.centre;
   // The spiral and the slides: the same below the cap, never above it.
