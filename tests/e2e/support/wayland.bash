@@ -19,6 +19,16 @@ wayland_e2e_begin() {
   DATA_DIR=$(readlink -f "${VORN_DATA_DIR:-$VORN_SOURCE_DIR/data}")
   SESSION=$(mktemp -d "${TMPDIR:-/tmp}/vorn-wayland.XXXXXX")
   chmod 755 "$SESSION"
+  # vorn runs as the session's user, who may not reach the build and its data (a clone under
+  # /root): a copy of both in the session's folder, readable by everyone.
+  if [ "$(id -u)" -eq 0 ]; then
+    mkdir -p "$SESSION/app"
+    cp "$VORN" "$SESSION/app/vorn"
+    cp -rL "$DATA_DIR" "$SESSION/app/data"
+    chmod -R a+rX "$SESSION/app"
+    VORN=$SESSION/app/vorn
+    DATA_DIR=$SESSION/app/data
+  fi
   VPID=""
   COMPOSITOR_PID=""
   KEYBOARD_PID=""
@@ -143,6 +153,10 @@ start_vorn() {
   done
   shift
   LOG_PREFIX="$OUT/$TEST_NAME-$label"
+  # Emptied here, before the waits below read them: an earlier run's lines would pass for this
+  # run's until the background shell opened them.
+  : >"$LOG_PREFIX.stdout"
+  : >"$LOG_PREFIX.stderr"
   (cd "$(dirname "$DATA_DIR")" &&
     exec setsid "${SESSION_USER[@]}" env HOME="$SESSION/run" XDG_RUNTIME_DIR="$SESSION/run" \
       SDL_AUDIODRIVER=dummy VORN_DEBUG_CLOCK=1 "${environment[@]}" "$VORN" "$@" \
