@@ -59,7 +59,7 @@ void vornSetup() {
 void vornInit() {
   vornSetup();
   productionPrecalc();
-  productionWarmUp();  // the last loading step: no program is built in the middle of the piece
+  productionWarmUp();  // the last loading steps: no program is built in the middle of the piece
   madeBeforeThePiece = vornGLObjectsMade();
   vornResetState();
   vornSwap();  // one black frame while the viewer settles

@@ -48,8 +48,8 @@ void productionFrameAt(float t);
 // layers and parts they hold), so that every GL program and texture the piece uses is made and
 // drawn with once before it starts: a driver finishes a program at its first draw, which would
 // otherwise stall a frame in the middle of the piece. Leaves the shared random generator, the
-// particles' spin table and the spectrum as it found them, so that no frame changes. One
-// loading step. Returns the number of frames drawn.
+// particles' spin table and the spectrum as it found them, so that no frame changes. A loading
+// step after each frame. Returns the number of frames drawn.
 int productionWarmUp();
 void drawTunnelScene(float sceneTime, float t, float phraseCurve, float kick);
 void drawCubeArms(float sceneTime);

@@ -44,14 +44,16 @@ int productionWarmUp() {
     if (seen & (1u << shape)) continue;
     seen |= 1u << shape;
     productionFrameAt(t);
+    // The driver finishes each program at its first draw: wait for it here, not in the piece.
+    glFinish();
     ++drawn;
+    // A loading step after each (the bar is full by now: later steps are clipped at its end),
+    // which also gives a browser its turn between the frames.
+    vornLoadingStep();
   }
-  // The driver finishes each program at its first draw: wait for it here, not in the piece.
-  glFinish();
   spectrum = songSpectrum;
   vornRandState = randomState;
   if (!spinTablesFilled) vornResetSpinTables();
   vornResetState();
-  vornLoadingStep();
   return drawn;
 }

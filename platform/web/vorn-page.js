@@ -271,10 +271,22 @@
       }
       if (this.context) this.context.resume().catch(() => {});
       clearTimeout(this.watchdog);
-      this.watchdog = setTimeout(() => {
+      // Two seconds of the page's own time: while the page is busy (the precalc and its warm-up
+      // run after Run), the context's change of state waits behind the work, and a timer that
+      // fires late has heard nothing. A late timer waits once more, a few times at most.
+      let due = performance.now() + 2000, waits = 0;
+      const check = () => {
         const c = this.context;
-        if (!this.silent && (!c || c.state !== 'running' || c.currentTime === 0)) this.goSilent();
-      }, 2000);
+        if (this.silent || (c && c.state === 'running' && c.currentTime > 0)) return;
+        if (performance.now() - due > 250 && waits < 4) {
+          waits++;
+          due = performance.now() + 2000;
+          this.watchdog = setTimeout(check, 2000);
+          return;
+        }
+        this.goSilent();
+      };
+      this.watchdog = setTimeout(check, 2000);
     },
     goSilent() {
       const from = this.context && this.context.state !== 'closed' ? this.context.currentTime : 0;
