@@ -271,22 +271,10 @@
       }
       if (this.context) this.context.resume().catch(() => {});
       clearTimeout(this.watchdog);
-      // Two seconds of the page's own time: while the page is busy (the precalc and its warm-up
-      // run after Run), the context's change of state waits behind the work, and a timer that
-      // fires late has heard nothing. A late timer waits once more, a few times at most.
-      let due = performance.now() + 2000, waits = 0;
-      const check = () => {
-        const c = this.context;
-        if (this.silent || (c && c.state === 'running' && c.currentTime > 0)) return;
-        if (performance.now() - due > 250 && waits < 4) {
-          waits++;
-          due = performance.now() + 2000;
-          this.watchdog = setTimeout(check, 2000);
-          return;
-        }
-        this.goSilent();
-      };
-      this.watchdog = setTimeout(check, 2000);
+      // Whether the sound started is asked when the song starts (open), after the precalc, its
+      // warm-up and the start-up's two-second pause: the context gets all that time, however
+      // busy the page and the machine are meanwhile (the warm-up's first draws keep a slow
+      // machine's processors busy for seconds).
     },
     goSilent() {
       const from = this.context && this.context.state !== 'closed' ? this.context.currentTime : 0;
@@ -306,7 +294,9 @@
     },
     // A browser that gave no context at all cannot start sound either.
     open(rate) {
-      if (!this.silent && (!this.context || this.context.state === 'closed')) this.goSilent();
+      const c = this.context;
+      // No context, or one that has not started in all the time since Run: no sound here.
+      if (!this.silent && (!c || c.state !== 'running')) this.goSilent();
       this.end = this.now();
       return true;
     },
