@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# ctest-run-serial (alone: it holds /tmp's temporary songs of captures to what it found before it,
+# and a capture of another test beside it would make or remove one meanwhile)
 # Interrupts: Ctrl+C (SIGINT) and SIGTERM end the program promptly through its normal ending.
 #   interrupts.sh VORN BUILD_DIR        (VORN_DATA_DIR: the generated data/)
 # A capture stops between two frames with status 128 + the signal (130 for Ctrl+C) and one

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# ctest-run-serial (alone: it holds /tmp's temporary songs of captures to what it found before it,
+# and a capture of another test beside it would make or remove one meanwhile)
 # Offline modes end to end: a short capture to .mp4 (size, rate, duration, audio, colour tags
 # and the index first), its colours as a player decodes them, the timedemo's line, and a --frame
 # that equals the same frame of a capture range, pixel for pixel.

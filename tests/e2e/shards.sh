@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# ctest-run-serial (alone: it holds /tmp's temporary songs of captures to what it found before it,
+# and a capture of another test beside it would make or remove one meanwhile)
 # Captures split into shards: four shards joined equal a one-process capture (a folder: the same
 # PNG bytes and song; an .mp4: the same decoded frames and sound), a shard rendered twice gives
 # the same bytes, and bad segment sets are refused without writing anything. (--jobs, which
