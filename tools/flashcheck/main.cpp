@@ -97,8 +97,11 @@ long worst(const std::vector<int>& window) {
 
 void printReport(const Report& r, bool listTransitions) {
   const long w = worst(r.window), rw = worst(r.redWindow);
-  std::printf("worst window: %d at %.3f s (transitions in the second ending there; limit 6)\n",
-              w < 0 ? 0 : r.window[size_t(w)], w < 0 ? 0.0 : r.timeOf(w));
+  // The window ending at frame w holds the frames from w - fps + 1 (or the first) to w.
+  const double from = w < 0 ? 0.0 : r.timeOf(std::max(0L, w - long(std::lround(r.framesPerSecond)) + 1));
+  std::printf("worst window: %d at %.3f s (transitions in the second %.3f-%.3f s; limit 6)\n",
+              w < 0 ? 0 : r.window[size_t(w)], w < 0 ? 0.0 : r.timeOf(w), from,
+              w < 0 ? 0.0 : r.timeOf(w));
   Marked failing = marked(r, r.failing, nullptr);
   std::printf("failing frames: %ld in %zu s (%s)\n", failing.frames, failing.seconds.size(),
               ranges(failing.seconds).c_str());
