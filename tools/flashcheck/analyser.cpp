@@ -54,12 +54,13 @@ Frame reduceFrame(const uint8_t* rgb, int width, int height, int downscale) {
 }
 
 Detector::Detector(double step, double darkerBelow, double area, int gatherFrames)
-    : step_(step), darkerBelow_(darkerBelow), area_(area), gather_(std::max(1, gatherFrames)),
-      risingHistory_(gather_, 0.0), fallingHistory_(gather_, 0.0) {}
+    : step_(step), darkerBelow_(darkerBelow), area_(area), gather_(std::max(0, gatherFrames)),
+      risingHistory_(size_t(std::max(1, gather_)), 0.0),
+      fallingHistory_(size_t(std::max(1, gather_)), 0.0) {}
 
 int Detector::feed(const std::vector<float>& values) {
   ++frame_;
-  const size_t slot = size_t(frame_ % gather_);
+  const size_t slot = gather_ ? size_t(frame_ % gather_) : 0;
   if (swings_.empty()) {
     swings_.resize(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
@@ -116,7 +117,11 @@ int Detector::feed(const std::vector<float>& values) {
   // The pixels' transitions of the last gather_ frames, and none that a transition of the
   // picture has used already.
   double up = 0, down = 0;
-  for (long m = std::max(frame_ - gather_ + 1, lastTransition_ + 1); m <= frame_; ++m) {
+  if (gather_ == 0) {
+    up = risingSince_ += risingNow_;
+    down = fallingSince_ += fallingNow_;
+  }
+  for (long m = std::max(frame_ - gather_ + 1, lastTransition_ + 1); gather_ && m <= frame_; ++m) {
     up += risingHistory_[size_t(m % gather_)];
     down += fallingHistory_[size_t(m % gather_)];
   }
@@ -133,9 +138,18 @@ int Detector::feed(const std::vector<float>& values) {
   if (direction != 0) {
     lastDirection_ = direction;
     lastTransition_ = frame_;
+    risingSince_ = fallingSince_ = 0;
   }
   return direction;
 }
+
+namespace {
+
+int gatherFrames(double seconds, double framesPerSecond) {
+  return seconds <= 0 ? 0 : std::max(1, int(std::lround(seconds * framesPerSecond)));
+}
+
+}  // namespace
 
 bool Report::passes() const {
   auto any = [](const std::vector<bool>& v) { return std::find(v.begin(), v.end(), true) != v.end(); };
@@ -146,8 +160,8 @@ Analysis::Analysis(double framesPerSecond, double startSeconds, const Limits& li
     : limits_(limits),
       windowFrames_(std::max(1, int(std::lround(framesPerSecond)))),
       general_(limits.luminanceStep, limits.darkerBelow, limits.area,
-               int(std::lround(limits.gatherSeconds * framesPerSecond))),
-      red_(limits.redStep, 1e30, limits.area, int(std::lround(limits.gatherSeconds * framesPerSecond))) {
+               gatherFrames(limits.gatherSeconds, framesPerSecond)),
+      red_(limits.redStep, 1e30, limits.area, gatherFrames(limits.gatherSeconds, framesPerSecond)) {
   report_.framesPerSecond = framesPerSecond;
   report_.startSeconds = startSeconds;
 }

@@ -38,7 +38,9 @@ struct Limits {
   double darkerBelow = 0.8;     // the darker state of an L transition must be below this
   double redStep = 20.0;        // a transition's least change of Q
   double area = 0.25;           // the least fraction of the picture that makes a transition
-  double gatherSeconds = 1.0 / 30;  // pixels' transitions this close count as one picture's
+  // Pixels' transitions this close in time count together towards a transition of the
+  // picture; 0: all of them since the picture's last transition.
+  double gatherSeconds = 1.0 / 30;
   int failAbove = 6;            // transitions in one second
   int extendedAtLeast = 4;      // transitions in one second that count towards extended
   double extendedSeconds = 5.0;
@@ -56,6 +58,7 @@ struct Swing {
 // The transition detector of one value (L or Q) over the whole picture.
 class Detector {
  public:
+  // gatherFrames 0: gathers every pixel's transition since the picture's last one.
   Detector(double step, double darkerBelow, double area, int gatherFrames);
   // Feeds the next frame's values; returns +1 or -1 when the picture makes a transition now.
   int feed(const std::vector<float>& values);
@@ -71,6 +74,7 @@ class Detector {
   long frame_ = -1, lastTransition_ = -1000000;
   int lastDirection_ = 0;
   std::vector<double> risingHistory_, fallingHistory_;  // per frame, ring of gather_ frames
+  double risingSince_ = 0, fallingSince_ = 0;           // since the last transition
   double risingNow_ = 0, fallingNow_ = 0;
 };
 

@@ -1,8 +1,8 @@
 // flashcheck: a second, independent opinion on a capture's flashes (see analyser.h for the
 // rule as counted here, and docs/flashes.md).
 //
-//   flashcheck DIR [--fps 60] [--step N] [--downscale N] [--start S] [--threads N]
-//                  [--transitions]
+//   flashcheck DIR [--fps 60] [--step N] [--downscale N] [--start S] [--gather S]
+//                  [--threads N] [--transitions]
 //
 // DIR holds frameNNNNNN.png (as `vorn --capture DIR/` writes), numbered without gaps.
 // Exit status: 0 the frames pass, 1 they fail (flashes, red flashes or extended flashing),
@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
   int step = 1, downscale = 1;
   int threads = int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
   bool listTransitions = false;
+  flashcheck::Limits limits;
   app.add_option("DIR", dir, "the folder of frames")->required();
   app.add_option("--fps", fps, "the frames' rate (default 60)")->check(CLI::PositiveNumber);
   app.add_option("--step", step, "analyse every Nth frame (2: 30 fps of a 60 fps capture)")
@@ -163,6 +164,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 64));
   app.add_option("--start", start, "song time of frame 0, in seconds (default 0)");
   app.add_option("--threads", threads, "decoding threads")->check(CLI::Range(1, 64));
+  app.add_option("--gather", limits.gatherSeconds,
+                 "seconds within which pixels' transitions count together (default 1/30; 0: "
+                 "all since the picture's last transition)")
+      ->check(CLI::Range(0.0, 10.0));
   app.add_flag("--transitions", listTransitions, "list every transition");
   try {
     app.parse(argc, argv);
@@ -204,7 +209,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < files.size(); i += size_t(step)) paths.push_back(files[i].second);
 
   const double analysedFps = fps / step;
-  flashcheck::Analysis analysis(analysedFps, start + first / fps);
+  flashcheck::Analysis analysis(analysedFps, start + first / fps, limits);
   const bool progress = isatty(fileno(stderr));
   const size_t batch = size_t(threads) * 8;
   int width = 0, height = 0;

@@ -131,6 +131,14 @@ Figures figures(const std::string& out) {
   return f;
 }
 
+// A white bar a quarter of the picture wide on black, a column further right each frame.
+Picture movingBar(int k) {
+  Picture p(size_t(kWidth) * kHeight, kBlack);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < 8; ++x) p[size_t(y) * kWidth + (k + x) % kWidth] = kWhite;
+  return p;
+}
+
 // What a case expects; -1 leaves a figure unchecked.
 struct Case {
   const char* name;
@@ -189,13 +197,13 @@ TEST(Flashcheck, SyntheticFixtures) {
       // A white bar a quarter of the picture wide sweeping across it at a column a frame
       // changes an eighth of the picture a frame: motion, not a flash.
       {"moving_bar", 180,
-       [](int k) {
-         Picture p(size_t(kWidth) * kHeight, kBlack);
-         for (int y = 0; y < kHeight; ++y)
-           for (int x = 0; x < 8; ++x) p[size_t(y) * kWidth + (k + x) % kWidth] = kWhite;
-         return p;
-       },
+       movingBar,
        "", 0, 0, 0, 0, 0},
+      // Gathered since the picture's last transition instead, the bar's edges add up to a
+      // quarter of the picture every eight frames: the sweep reads as 7.5 transitions a second.
+      {"moving_bar_gathered", 180,
+       movingBar,
+       "--gather 0", 1, -1, -1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
