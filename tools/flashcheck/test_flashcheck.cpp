@@ -62,11 +62,11 @@ std::function<Picture(int)> flash(double hertz, Rgb low, Rgb high, double share,
   };
 }
 
-void writePng(const std::string& path, const Picture& picture) {
+void writePng(const std::string& path, const Picture& picture, int width = kWidth) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(picture.size() / size_t(width));
   image.format = PNG_FORMAT_RGB;
   ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, picture.data(), 0, nullptr))
       << path << ": " << image.message;
@@ -248,6 +248,8 @@ TEST(Flashcheck, UnreadableInput) {
   fs::remove(fs::path(gap) / "frame000001.png");
   const std::string corrupt = framesFolder("unreadable_corrupt", 3, flash(2, kBlack, kWhite, 1));
   std::ofstream(fs::path(corrupt) / "frame000002.png") << "not a picture";
+  const std::string resized = framesFolder("unreadable_resized", 3, flash(2, kBlack, kWhite, 1));
+  writePng((fs::path(resized) / "frame000002.png").string(), Picture(16 * 9, kWhite), 16);
   struct Bad {
     std::string arguments, says;
   } bad[] = {
@@ -255,6 +257,7 @@ TEST(Flashcheck, UnreadableInput) {
       {(base / "empty").string(), "no frameNNNNNN.png"},
       {gap, "frame 1 is missing"},
       {corrupt, "cannot read"},
+      {resized, "is 16x9 where the first frame is 32x18"},
       {gap + " --step 0", "--step"},
   };
   for (const Bad& b : bad) {
