@@ -139,6 +139,16 @@ Picture movingBar(int k) {
   return p;
 }
 
+// A checkerboard of single pixels that inverts at 5 Hz: every pixel flashes, half of them each
+// way; 2 x 2 blocks of it average to the same grey on every frame.
+Picture checkerboard(int k) {
+  Picture p(size_t(kWidth) * kHeight);
+  const int phase = int(std::floor(k * 10.0 / 60 + 1e-9)) % 2;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) p[size_t(y) * kWidth + x] = (x + y + phase) % 2 ? kWhite : kBlack;
+  return p;
+}
+
 // What a case expects; -1 leaves a figure unchecked.
 struct Case {
   const char* name;
@@ -204,6 +214,12 @@ TEST(Flashcheck, SyntheticFixtures) {
       {"moving_bar_gathered", 180,
        movingBar,
        "--gather 0", 1, -1, -1, 0, 0},
+      {"checkerboard_5hz", 180, checkerboard, "", 1, 10, 138, 0, 0},
+      {"checkerboard_5hz_downscale2", 180, checkerboard, "--downscale 2", 0, 0, 0, 0, 0},
+      // In 4 x 4 blocks (8 x 4 of them, the last two rows dropped) a flash over 12 of the 32
+      // columns covers 3 of the 8 columns of blocks: still a flash.
+      {"three_eighths_5hz_downscale4", 180, flash(5, kBlack, kWhite, 0.375), "--downscale 4", 1, 10,
+       138, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
