@@ -84,4 +84,22 @@ done
 "$python" "$VORN_SOURCE_DIR/bench/likeness.py" "$out/sheet-normal.png" "$out/sheet-gentle.png" \
   --positions 18 >"$out/likeness.txt" || { cat "$out/likeness.txt" >&2; fail "no longer the piece"; }
 tail -2 "$out/likeness.txt"
+
+# 5. A second opinion on the same captures: tools/flashcheck, written apart from
+#    bench/flashes.py (it gathers a transition's pixels within 1/30 s instead of since the
+#    picture's last transition): the gentle piece passes at 60 and 30 fps, the normal span fails.
+flashcheck=$2/tools/flashcheck/flashcheck
+[ -x "$flashcheck" ] || fail "$flashcheck is not built (cmake --build with the target flashcheck)"
+for step in 1 2; do
+  "$flashcheck" "$out/gentle" --step "$step" --threads 2 >"$out/gentle-flashcheck-$step.txt" ||
+    { head -8 "$out/gentle-flashcheck-$step.txt" >&2
+      fail "flashcheck: the gentle piece flashes (at $((60 / step)) fps)"; }
+  echo "flashcheck, gentle at $((60 / step)) fps:"; sed -n 2,4p "$out/gentle-flashcheck-$step.txt"
+done
+status=0
+"$flashcheck" "$out/normal" --start 183 --threads 2 >"$out/normal-flashcheck.txt" || status=$?
+echo "flashcheck, normal, 183-186 s:"; sed -n 2,4p "$out/normal-flashcheck.txt"
+[ "$status" = 1 ] || fail "flashcheck: the normal piece passes (status $status) where it flashes"
+grep -Eq '^failing frames: [1-9]' "$out/normal-flashcheck.txt" ||
+  fail "flashcheck: no failing frames in the normal piece"
 echo "PASS ($((SECONDS - started)) s)"
