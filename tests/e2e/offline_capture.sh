@@ -8,13 +8,8 @@
 # ctest-labels: every-release
 set -euo pipefail
 source "$(dirname "$0")/support/video.bash"
-vorn=$1
-out=$2/test-output/offline_capture
-rm -rf "$out" && mkdir -p "$out"
-data=(--data "$VORN_DATA_DIR")
-export SDL_AUDIODRIVER=dummy
-unset DISPLAY WAYLAND_DISPLAY || true
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/offline.bash"
+offline_setup offline_capture "$1" "$2"
 
 # 1. A one-second capture at 30 fps with the song.
 timeout 600 "$vorn" "${data[@]}" --capture "$out/short.mp4" --size 160x90 --fps 30 --start 5p \
