@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# ctest-run-serial (alone: it holds /tmp's temporary songs of captures to what it found before it,
-# and a capture of another test beside it would make or remove one meanwhile)
 # Offline modes end to end: a short capture to .mp4 (size, rate, duration, audio, colour tags
 # and the index first), its colours as a player decodes them, the timedemo's line, and a --frame
 # that equals the same frame of a capture range, pixel for pixel.
@@ -79,15 +77,15 @@ check_frame() {  # start-frame, frame
 check_frame 1770 1775
 check_frame 2200 2203
 # 4. SIGTERM stops a capture as a failure (status 128 + 15), leaving no temporary song behind.
-before=$(find /tmp -maxdepth 1 -name 'vorn-capture-*' | wc -l)
 "$vorn" "${data[@]}" --capture "$out/stopped.mp4" --size 160x90 --duration 60 2>"$out/stop.err" &
 pid=$!
 for _ in $(seq 1 120); do grep -q "ETA" "$out/stop.err" 2>/dev/null && break; sleep 0.5; done
+# The song is written before the first frame: it is there, in this run's TMPDIR.
+[ -n "$(temp_songs)" ] || { kill -KILL "$pid"; fail "no temporary song in $TMPDIR during the capture"; }
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [ "$status" = 143 ] || fail "a terminated capture exited with $status, expected 128 + SIGTERM"
 grep -q "interrupted" "$out/stop.err" || fail "no interruption message"
-after=$(find /tmp -maxdepth 1 -name 'vorn-capture-*' | wc -l)
-[ "$after" -le "$before" ] || fail "a temporary song was left in /tmp"
+[ -z "$(temp_songs)" ] || fail "a temporary song was left in $TMPDIR: $(temp_songs)"
 echo "offline capture: ok"
