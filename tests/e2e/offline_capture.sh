@@ -22,6 +22,15 @@ duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/shor
 awk -v d="$duration" 'BEGIN { exit !(d > 0.95 && d < 1.1) }' || fail "duration $duration"
 expect_tagged "$out/short.mp4"
 
+# 1a. A name ffmpeg would read as an option (a leading '-') or a URL (a colon) is a file like
+#     any other: the video is written where it was named, whole.
+name="-take:1.mp4"
+(cd "$out" && timeout 600 "$vorn" "${data[@]}" --capture "$name" --size 160x90 --fps 30 \
+  --start 5p --duration 0.2 2>"$out/named.err") || { cat "$out/named.err" >&2; fail "capture to '$name'"; }
+[ "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 "$out/$name")" = 6 ] || fail "'$name' does not hold the 6 frames"
+expect_tagged "$out/$name"
+
 # 1b. The colours a player sees: a frame decoded through the stream's tags is within 1 dB of the
 #     best of the usual decodes (BT.601 or BT.709, limited or full range), against the program's
 #     own PNG of that frame (the first frame of a capture from 13.1p on the 60 fps grid).
