@@ -97,4 +97,17 @@ wait "$pid" || status=$?
 [ "$status" = 143 ] || fail "a terminated capture exited with $status, expected 128 + SIGTERM"
 grep -q "interrupted" "$out/stop.err" || fail "no interruption message"
 [ -z "$(temp_songs)" ] || fail "a temporary song was left in $TMPDIR: $(temp_songs)"
+# 4b. A song that cannot be written whole (a full disk; here a limit on the size of a file) fails
+#     the capture with the cause, and leaves no song cut short: no temporary one, no song.wav.
+for target in "$out/limited.mp4" "$out/limited/"; do
+  status=0
+  (trap '' XFSZ; ulimit -f 64; exec timeout 600 "$vorn" "${data[@]}" --capture "$target" \
+    --size 160x90 --duration 1) 2>"$out/limited.err" || status=$?
+  [ "$status" = 1 ] || fail "a song too large to write: status $status, expected 1"
+  grep -q "^VORN: cannot write .*: File too large$" "$out/limited.err" ||
+    fail "a song too large to write: '$(grep VORN "$out/limited.err")'"
+  [ -z "$(temp_songs)" ] || fail "a song too large to write left a temporary song: $(temp_songs)"
+done
+[ ! -e "$out/limited/song.wav" ] || fail "a song too large to write left $out/limited/song.wav"
+[ ! -e "$out/limited.mp4" ] || fail "a song too large to write left $out/limited.mp4"
 echo "offline capture: ok"
