@@ -5,7 +5,6 @@
 // tint.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,28 +13,12 @@
 #include "capture/session.h"
 #include "engine/render/vecmath.h"
 #include "shell/options.h"
+#include "support/frames.h"
 #include "support/glcontext.h"
 
 namespace {
 
 const int fps = 60;
-
-int64_t frameAt(double patterns) {
-  const double seconds = patterns * 16.0 * 60.0 / 130.0;
-  return offlineFrameAtOrAfter(static_cast<int64_t>(std::llround(seconds * 44100.0)), fps);
-}
-
-long differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  long n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
-  return n + static_cast<long>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-}
-
-double mean(const std::vector<uint8_t>& rgb) {
-  double sum = 0;
-  for (uint8_t v : rgb) sum += v;
-  return rgb.empty() ? 0 : sum / rgb.size();
-}
 
 void openSession(int width, int height) {
   const char* data = std::getenv("VORN_DATA_DIR");
@@ -48,7 +31,7 @@ void openSession(int width, int height) {
 
 TEST(SessionReopen, TheFirstCloudFrameOfASecondSessionIsDrawnAsAgain) {
   // The cloud, a little into it (4.6 patterns: the slides and the title as well).
-  const int64_t k = frameAt(4.6);
+  const int64_t k = vornTestFrameAt(4.6, fps);
   std::vector<uint8_t> first, again;
   openSession(96, 54);
   offlineRenderFrame(k + 50, fps, &first);  // the cloud drawn in the first context
@@ -60,7 +43,7 @@ TEST(SessionReopen, TheFirstCloudFrameOfASecondSessionIsDrawnAsAgain) {
   for (size_t i = 0; i < rgba.size() / 4; ++i)
     for (int c = 0; c < 3; ++c) rgba[4 * i + c] = first[3 * i + c];
   vornTestWritePng(vornTestOutputPath("session-reopen-first.png"), rgba.data(), 160, 90);
-  EXPECT_GT(mean(first), 8.0) << "the frame is nearly black";
-  EXPECT_EQ(differingBytes(first, again), 0) << "the second session's first frame differs from "
+  EXPECT_GT(vornTestMean(first), 8.0) << "the frame is nearly black";
+  EXPECT_EQ(vornTestDifferingBytes(first, again), 0) << "the second session's first frame differs from "
                                                 "the same frame drawn again";
 }
