@@ -37,15 +37,14 @@ const int fps = 60;
 // The spiral and the cloud; the slides and the title.
 const double positions[] = {12.0625, 4.6};
 
-// Each frame drawn twice and read the second time: a frame depends on the one drawn before it
-// (its brightness, through the song's state; a capture draws them in order), and on the
-// particles' spin table, filled from the generator at the first particle frame drawn.
+// Each frame drawn once, the first after a resize or in a new session included: nothing left
+// from the size or the context before may show in it. The spin table is emptied first, as a
+// fresh process has it: a frame depends on it, filled from the generator at the first particle
+// frame drawn.
 std::vector<uint8_t> render(int64_t k) {
   std::vector<uint8_t> rgb;
-  for (int i = 0; i < 2; ++i) {
-    vornResetSpinTables();
-    offlineRenderFrame(k, fps, &rgb);
-  }
+  vornResetSpinTables();
+  offlineRenderFrame(k, fps, &rgb);
   return rgb;
 }
 
