@@ -10,6 +10,7 @@
 #include "engine/particles/particles.h"
 #include "engine/render/compositor.h"
 #include "platform/gl.h"
+#include "production/production.h"
 #include "shell/scratch.h"
 #include "shell/shell.h"
 #include "support/glcontext.h"
@@ -96,6 +97,36 @@ void GlowPass(benchmark::State& state) {
   state.counters["levels"] = chain->count;
 }
 BENCHMARK(GlowPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What following the display's size costs the main loop before every frame
+// (productionFollowPicture): argument 0, a size that stays (the compare alone, every frame's
+// cost); 1, a size that changes every time (the scene's target and the glow's chain made
+// again, on the names they have: what a resize costs once).
+void FollowPicture(benchmark::State& state) {
+  vornTestGLContext(160, 90);
+  displayAspect = 0.0f;
+  const auto resize = [](int width, int height) {
+    windowWidth = width;
+    windowHeight = height;
+    vornFitPicture(true);
+  };
+  resize(160, 90);
+  vornSetRenderTextureSize();
+  glowChain = vornCreateTargetChain();
+  sceneTarget = vornCreateRenderTarget();
+  productionFollowPicture();  // made for this picture from here on
+  const bool changing = state.range(0) != 0;
+  int64_t remade = 0, calls = 0;
+  for (auto _ : state) {
+    if (changing) resize(calls % 2 ? 160 : 96, calls % 2 ? 90 : 54);
+    remade += productionFollowPicture();
+    ++calls;
+  }
+  if (changing) glFinish();
+  state.counters["remade"] = benchmark::Counter(static_cast<double>(remade) / static_cast<double>(calls));
+}
+BENCHMARK(FollowPicture)->Arg(0)->Unit(benchmark::kNanosecond);
+BENCHMARK(FollowPicture)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The production's passes at a 640 x 360 picture, drawn the fixed-function way (argument 0)
 // and with the compositor's shaders (1): the ten layers (eight copies of a scene-sized target,

@@ -18,6 +18,10 @@ bool endsWithMp4(const std::string& path) {
   return extension == "mp4" || extension == "m4v" || extension == "mov";
 }
 
+// A path as ffmpeg's file protocol, named outright: ffmpeg takes a bare name with a colon for
+// a URL ("take:1.mp4": "Protocol not found") and one that starts with '-' for an option.
+std::string asFile(const std::string& path) { return "file:" + path; }
+
 }  // namespace
 
 PlatformChild* offlineStartEncoder(const std::string& out, int width, int height, int fps,
@@ -27,7 +31,7 @@ PlatformChild* offlineStartEncoder(const std::string& out, int width, int height
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                                    "-f", "rawvideo", "-pixel_format", "rgb24",
                                    "-video_size", size, "-framerate", rate, "-i", "pipe:0",
-                                   "-i", wavPath, "-map", "0:v:0", "-map", "1:a:0",
+                                   "-i", asFile(wavPath), "-map", "0:v:0", "-map", "1:a:0",
                                    "-c:v", "libx264", "-preset", "veryfast", "-crf", "16"};
   // Players and browsers take video without colour tags as BT.709 (HD) whatever its size, and
   // ffmpeg's own conversion is BT.601: convert with the BT.709 matrix into limited ("tv")
@@ -56,7 +60,7 @@ PlatformChild* offlineStartEncoder(const std::string& out, int width, int height
     args.push_back("-movflags");
     args.push_back("+faststart");
   }
-  args.push_back(out);
+  args.push_back(asFile(out));
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);

@@ -153,7 +153,13 @@ void offlineWriteWav(const std::string& path, int64_t first, int64_t count) {
     done += run;
   }
   if (std::fclose(file) != 0) ok = false;
-  if (!ok) vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(errno));
+  if (!ok) {
+    // A song cut short (a full disk) would play as silence where it ends: none is left behind,
+    // neither in a capture's folder nor as a temporary song.
+    const int error = errno;
+    std::remove(path.c_str());
+    vornFatalf("cannot write %s: %s", path.c_str(), std::strerror(error));
+  }
 }
 
 void offlineMakeDirectories(const std::string& path) {

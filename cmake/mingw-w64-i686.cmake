@@ -6,16 +6,7 @@
 # on 64-bit Windows (and 32-bit Windows booted with /3GB) it gets 4 GiB (3 GiB) of address space
 # instead of 2: the decoded song alone is 44 MB, the precalc's textures and the driver's copies
 # of them come on top, and a 32-bit GL driver maps its own buffers into the same space.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(VORN_MINGW_PREFIX i686-w64-mingw32)
-
-find_program(CMAKE_C_COMPILER NAMES ${VORN_MINGW_PREFIX}-gcc-win32 ${VORN_MINGW_PREFIX}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${VORN_MINGW_PREFIX}-g++-win32 ${VORN_MINGW_PREFIX}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${VORN_MINGW_PREFIX}-windres REQUIRED)
-set(CMAKE_FIND_ROOT_PATH /usr/${VORN_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--large-address-aware")

@@ -164,7 +164,8 @@ const char* platformProgramDir();
 bool platformIsFolder(const char* path);
 // Makes one folder; true when it was made or already exists (errno otherwise).
 bool platformMakeFolder(const char* path);
-// Creates a new empty temporary file and writes its path; false with errno on failure.
+// Creates a new empty temporary file and writes its path; false with errno on failure. POSIX:
+// in $TMPDIR when that is a writable folder, else /tmp; Windows: in GetTempPath's folder.
 bool platformTempFile(char* path, size_t size);
 bool platformTruncateFile(const char* path, int64_t length);
 // A program run with an argument vector (never through a shell), reading a pipe on its

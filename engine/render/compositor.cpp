@@ -419,10 +419,12 @@ int unitsForPasses() {
 // ---- set-up ----------------------------------------------------------------------------------------------
 
 void vornCompositorInit() {
-  // The programs, the frame buffers and the glow's sum texture of an earlier context went with
-  // it (on the same context, the frame buffers made so far are simply no longer used).
+  // The programs, the frame buffers, the glow's sum texture and the crossfade's white texture
+  // of an earlier context went with it (on the same context, the frame buffers made so far are
+  // simply no longer used).
   programCount = 0;
   glowSum = Texture{};
+  vornBindingsNewContext();
   const char* fixed = std::getenv("VORN_FIXED_FUNCTION");
   const bool asked = fixed && *fixed && std::strcmp(fixed, "0") != 0;
 #if defined(VORN_GLES)

@@ -100,8 +100,13 @@ void vornBindTexture(const Texture* t, DrawFlags f) {
 // Unit 2 of the crossfade only multiplies by the vertex colour and never samples, but a driver
 // that finds no complete texture on an enabled unit treats the unit as disabled (Mesa does) and
 // the tint is lost. A 1 x 1 white texture there makes the unit take effect everywhere.
+// Made on first use in each context: a name kept from an earlier context names another
+// texture, or none, in the next.
+static GLuint white = 0;
+
+void vornBindingsNewContext() { white = 0; }
+
 static GLuint tintUnitTexture() {
-  static GLuint white = 0;
   if (white == 0) {
     static const uint8_t texel[4] = {255, 255, 255, 255};
     vornGenTexture(&white);

@@ -88,6 +88,8 @@ void vornTextureSampling(DrawFlags flags);
 void vornTextureParameters(DrawFlags flags);
 void vornBindTexture(const Texture* texture, DrawFlags flags);
 void vornBindCrossfade(const Texture* texture, DrawFlags flags);
+// A new GL context is current: what the bindings made in the one before is not in it.
+void vornBindingsNewContext();
 void vornBindTextureBlend(const Texture* a, DrawFlags flagsA, const Texture* b, DrawFlags flagsB,
                           DrawFlags mode);
 

@@ -18,13 +18,20 @@ bool platformIsFolder(const char* path) {
 
 bool platformMakeFolder(const char* path) { return mkdir(path, 0755) == 0 || errno == EEXIST; }
 
+// In $TMPDIR where it names a folder this process can write in, otherwise in /tmp: a TMPDIR
+// that is empty, missing, not a folder or not writable falls back rather than failing the run.
 bool platformTempFile(char* path, size_t size) {
-  const char* pattern = "/tmp/vorn-capture-XXXXXX";
-  if (size <= std::strlen(pattern)) {
+  const char* folder = std::getenv("TMPDIR");
+  if (!folder || !*folder || !platformIsFolder(folder) || access(folder, W_OK | X_OK) != 0)
+    folder = "/tmp";
+  size_t length = std::strlen(folder);
+  while (length > 0 && folder[length - 1] == '/') --length;  // "/tmp/" and "/" without "//"
+  const char name[] = "/vorn-capture-XXXXXX";
+  if (size <= length + std::strlen(name)) {
     errno = ENAMETOOLONG;
     return false;
   }
-  std::snprintf(path, size, "%s", pattern);
+  std::snprintf(path, size, "%.*s%s", static_cast<int>(length), folder, name);
   int fd = mkstemp(path);
   if (fd < 0) return false;
   close(fd);

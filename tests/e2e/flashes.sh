@@ -10,13 +10,8 @@
 #      gentle and a normal shard do not join;
 #   4. it is still the piece: contact sheets of both compared by bench/likeness.py.
 set -euo pipefail
-vorn=$1
-out=$2/test-output/flashes
-rm -rf "$out" && mkdir -p "$out"
-data=(--data "$VORN_DATA_DIR")
-export SDL_AUDIODRIVER=dummy
-unset DISPLAY WAYLAND_DISPLAY || true
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/offline.bash"
+offline_setup flashes "$1" "$2"
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 "$python" -c 'import numpy' 2>/dev/null || { echo "python3-numpy is not installed"; exit 77; }

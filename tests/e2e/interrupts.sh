@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# ctest-run-serial (alone: it holds /tmp's temporary songs of captures to what it found before it,
-# and a capture of another test beside it would make or remove one meanwhile)
 # Interrupts: Ctrl+C (SIGINT) and SIGTERM end the program promptly through its normal ending.
 #   interrupts.sh VORN BUILD_DIR        (VORN_DATA_DIR: the generated data/)
 # A capture stops between two frames with status 128 + the signal (130 for Ctrl+C) and one
@@ -24,6 +22,8 @@ OUT="$BUILD/test-output/e2e/interrupts"
 rm -rf "$OUT"
 mkdir -p "$OUT"
 export SDL_AUDIODRIVER=dummy
+source "$VORN_SOURCE_DIR/tests/e2e/support/offline.bash"  # private_tmpdir, temp_songs
+private_tmpdir "$OUT/tmp"
 # Job control: every background job gets its own process group, as a shell gives a command, so a
 # signal can go to the whole group the way a terminal's Ctrl+C does.
 set -m
@@ -75,14 +75,13 @@ signal_and_wait() {
   VPID=""
 }
 
-temp_songs() { find /tmp -maxdepth 1 -name 'vorn-capture-*' 2>/dev/null | sort; }
-
 # 1. Ctrl+C in a terminal during a capture to a video (SIGINT to the whole process group).
-before=$(temp_songs)
 start capture-mp4-ctrl-c --capture "$OUT/partial.mp4" --size 160x90 --fps 30 --duration 120 \
   --data "$DATA"
 if wait_for ETA 120; then
   sleep 2
+  # The song is written before the first frame: it is there, in this run's TMPDIR.
+  [ -n "$(temp_songs)" ] || fail "no temporary song in $TMPDIR during the capture"
   signal_and_wait INT group 20
   if [ "$STATUS" != 130 ]; then
     fail "status $STATUS, expected 130"
@@ -99,7 +98,7 @@ if wait_for ETA 120; then
       fail "no clear interruption line: '$line'"
     fi
   fi
-  [ "$(temp_songs)" = "$before" ] || fail "a temporary song was left in /tmp"
+  [ -z "$(temp_songs)" ] || fail "a temporary song was left in $TMPDIR: $(temp_songs)"
   echo "$CASE: status $STATUS in $TOOK ms"
 else
   fail "the capture did not start"

@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# ctest-run-serial (alone: it holds /tmp's temporary songs of captures to what it found before it,
-# and a capture of another test beside it would make or remove one meanwhile)
 # Offline modes end to end: a short capture to .mp4 (size, rate, duration, audio, colour tags
 # and the index first), its colours as a player decodes them, the timedemo's line, and a --frame
 # that equals the same frame of a capture range, pixel for pixel.
@@ -8,13 +6,8 @@
 # ctest-labels: every-release
 set -euo pipefail
 source "$(dirname "$0")/support/video.bash"
-vorn=$1
-out=$2/test-output/offline_capture
-rm -rf "$out" && mkdir -p "$out"
-data=(--data "$VORN_DATA_DIR")
-export SDL_AUDIODRIVER=dummy
-unset DISPLAY WAYLAND_DISPLAY || true
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/offline.bash"
+offline_setup offline_capture "$1" "$2"
 
 # 1. A one-second capture at 30 fps with the song.
 timeout 600 "$vorn" "${data[@]}" --capture "$out/short.mp4" --size 160x90 --fps 30 --start 5p \
@@ -28,6 +21,15 @@ probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of csv=p=0 "
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/short.mp4")
 awk -v d="$duration" 'BEGIN { exit !(d > 0.95 && d < 1.1) }' || fail "duration $duration"
 expect_tagged "$out/short.mp4"
+
+# 1a. A name ffmpeg would read as an option (a leading '-') or a URL (a colon) is a file like
+#     any other: the video is written where it was named, whole.
+name="-take:1.mp4"
+(cd "$out" && timeout 600 "$vorn" "${data[@]}" --capture "$name" --size 160x90 --fps 30 \
+  --start 5p --duration 0.2 2>"$out/named.err") || { cat "$out/named.err" >&2; fail "capture to '$name'"; }
+[ "$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 "$out/$name")" = 6 ] || fail "'$name' does not hold the 6 frames"
+expect_tagged "$out/$name"
 
 # 1b. The colours a player sees: a frame decoded through the stream's tags is within 1 dB of the
 #     best of the usual decodes (BT.601 or BT.709, limited or full range), against the program's
@@ -84,15 +86,28 @@ check_frame() {  # start-frame, frame
 check_frame 1770 1775
 check_frame 2200 2203
 # 4. SIGTERM stops a capture as a failure (status 128 + 15), leaving no temporary song behind.
-before=$(find /tmp -maxdepth 1 -name 'vorn-capture-*' | wc -l)
 "$vorn" "${data[@]}" --capture "$out/stopped.mp4" --size 160x90 --duration 60 2>"$out/stop.err" &
 pid=$!
 for _ in $(seq 1 120); do grep -q "ETA" "$out/stop.err" 2>/dev/null && break; sleep 0.5; done
+# The song is written before the first frame: it is there, in this run's TMPDIR.
+[ -n "$(temp_songs)" ] || { kill -KILL "$pid"; fail "no temporary song in $TMPDIR during the capture"; }
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [ "$status" = 143 ] || fail "a terminated capture exited with $status, expected 128 + SIGTERM"
 grep -q "interrupted" "$out/stop.err" || fail "no interruption message"
-after=$(find /tmp -maxdepth 1 -name 'vorn-capture-*' | wc -l)
-[ "$after" -le "$before" ] || fail "a temporary song was left in /tmp"
+[ -z "$(temp_songs)" ] || fail "a temporary song was left in $TMPDIR: $(temp_songs)"
+# 4b. A song that cannot be written whole (a full disk; here a limit on the size of a file) fails
+#     the capture with the cause, and leaves no song cut short: no temporary one, no song.wav.
+for target in "$out/limited.mp4" "$out/limited/"; do
+  status=0
+  (trap '' XFSZ; ulimit -f 64; exec timeout 600 "$vorn" "${data[@]}" --capture "$target" \
+    --size 160x90 --duration 1) 2>"$out/limited.err" || status=$?
+  [ "$status" = 1 ] || fail "a song too large to write: status $status, expected 1"
+  grep -q "^VORN: cannot write .*: File too large$" "$out/limited.err" ||
+    fail "a song too large to write: '$(grep VORN "$out/limited.err")'"
+  [ -z "$(temp_songs)" ] || fail "a song too large to write left a temporary song: $(temp_songs)"
+done
+[ ! -e "$out/limited/song.wav" ] || fail "a song too large to write left $out/limited/song.wav"
+[ ! -e "$out/limited.mp4" ] || fail "a song too large to write left $out/limited.mp4"
 echo "offline capture: ok"

@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# ctest-run-serial (alone: it holds /tmp's temporary songs of captures to what it found before it,
-# and a capture of another test beside it would make or remove one meanwhile)
 # Captures split into shards: four shards joined equal a one-process capture (a folder: the same
 # PNG bytes and song; an .mp4: the same decoded frames and sound), a shard rendered twice gives
 # the same bytes, and bad segment sets are refused without writing anything. (--jobs, which
@@ -8,14 +6,9 @@
 #   shards.sh VORN BUILD_DIR        (VORN_DATA_DIR: the generated data/)
 set -euo pipefail
 source "$(dirname "$0")/support/video.bash"
-vorn=$(readlink -f "$1")
-out=$2/test-output/shards
-rm -rf "$out" && mkdir -p "$out"
+source "$(dirname "$0")/support/offline.bash"
+offline_setup shards "$1" "$2"
 cd "$out"
-data=(--data "$VORN_DATA_DIR")
-export SDL_AUDIODRIVER=dummy
-unset DISPLAY WAYLAND_DISPLAY || true
-fail() { echo "FAIL: $*" >&2; exit 1; }
 # 30 frames at 10 fps from just before the first particle frame (pattern 4, frame 296 of this
 # grid). Shards are interleaved: shard 3 renders that frame itself (296 = 281 + 15), the others
 # come to the frames after it without it, so both ways of setting up the particle spin table run.
@@ -110,7 +103,7 @@ digest=$(for n in $(seq 1 4 29); do
   cat "unreadable1/$name"
 done | sha256sum | cut -d' ' -f1)
 sed -i "s/^frames-digest=.*/frames-digest=sha256:$digest/" unreadable1/manifest
-songs_before=$(find /tmp -maxdepth 1 -name "vorn-capture-*" 2>/dev/null | sort)
+[ -z "$(temp_songs)" ] || fail "temporary songs in $TMPDIR before the joins: $(temp_songs)"
 for target in unreadable.mp4 unreadable/; do
   status=0
   timeout 600 "$vorn" "${data[@]}" --join "$target" seg0 unreadable1 seg2 seg3 2>unreadable.err || status=$?
@@ -121,8 +114,7 @@ done
 [ ! -e unreadable.mp4 ] || fail "join with an unreadable frame left its video"
 grep -q "(9 of 30 frames written to unreadable/)" unreadable.err || fail "the folder's account: '$(grep VORN unreadable.err)'"
 [ "$(ls unreadable | grep -c '^frame')" = 9 ] || fail "the folder does not hold the 9 frames before"
-[ "$(find /tmp -maxdepth 1 -name "vorn-capture-*" 2>/dev/null | sort)" = "$songs_before" ] \
-  || fail "join with an unreadable frame left a temporary song"
+[ -z "$(temp_songs)" ] || fail "join with an unreadable frame left a temporary song: $(temp_songs)"
 
 status=0
 timeout 60 "$vorn" "${data[@]}" --join x.mp4 seg0 seg1 seg2 seg3 --fps 10 2>refused.err || status=$?

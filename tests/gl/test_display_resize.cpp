@@ -24,6 +24,7 @@
 #include "production/production.h"
 #include "shell/options.h"
 #include "shell/shell.h"
+#include "support/frames.h"
 #include "support/glcontext.h"
 
 namespace {
@@ -36,33 +37,15 @@ const int fps = 60;
 // The spiral and the cloud; the slides and the title.
 const double positions[] = {12.0625, 4.6};
 
-int64_t frameAt(double patterns) {
-  const double seconds = patterns * 16.0 * 60.0 / 130.0;
-  return offlineFrameAtOrAfter(static_cast<int64_t>(std::llround(seconds * 44100.0)), fps);
-}
-
-// Each frame drawn twice and read the second time: a frame depends on the one drawn before it
-// (its brightness, through the song's state; a capture draws them in order), and on the
-// particles' spin table, filled from the generator at the first particle frame drawn.
+// Each frame drawn once, the first after a resize or in a new session included: nothing left
+// from the size or the context before may show in it. The spin table is emptied first, as a
+// fresh process has it: a frame depends on it, filled from the generator at the first particle
+// frame drawn.
 std::vector<uint8_t> render(int64_t k) {
   std::vector<uint8_t> rgb;
-  for (int i = 0; i < 2; ++i) {
-    vornResetSpinTables();
-    offlineRenderFrame(k, fps, &rgb);
-  }
+  vornResetSpinTables();
+  offlineRenderFrame(k, fps, &rgb);
   return rgb;
-}
-
-long differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  long n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
-  return n + static_cast<long>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-}
-
-double mean(const std::vector<uint8_t>& rgb) {
-  double sum = 0;
-  for (uint8_t v : rgb) sum += v;
-  return rgb.empty() ? 0 : sum / rgb.size();
 }
 
 void save(const std::vector<uint8_t>& rgb, Size size, const std::string& name) {
@@ -95,9 +78,9 @@ void followsResizes(bool shaders) {
   const char* way = shaders ? "shaders" : "fixed";
   std::vector<std::vector<uint8_t>> smallFrames, largeFrames;
   openSession(small, shaders);
-  for (double t : positions) smallFrames.push_back(render(frameAt(t)));
+  for (double t : positions) smallFrames.push_back(render(vornTestFrameAt(t, fps)));
   openSession(large, shaders);
-  for (double t : positions) largeFrames.push_back(render(frameAt(t)));
+  for (double t : positions) largeFrames.push_back(render(vornTestFrameAt(t, fps)));
   ASSERT_FALSE(productionFollowPicture()) << "the targets were made for this picture";
   ASSERT_EQ(glowChain->count, 7);
 
@@ -111,15 +94,15 @@ void followsResizes(bool shaders) {
       EXPECT_EQ(glowChain->count, size.width == small.width ? 6 : 7);
       const auto& fresh = size.width == small.width ? smallFrames : largeFrames;
       for (size_t i = 0; i < fresh.size(); ++i) {
-        const std::vector<uint8_t> frame = render(frameAt(positions[i]));
+        const std::vector<uint8_t> frame = render(vornTestFrameAt(positions[i], fps));
         const std::string name = std::string("resize-") + way + "-" + std::to_string(round) + "-" +
                                  std::to_string(size.width) + "-" + std::to_string(i) + ".png";
         if (round == 0) save(frame, size, name);
-        EXPECT_GT(mean(frame), 8.0) << name << " is nearly black";
+        EXPECT_GT(vornTestMean(frame), 8.0) << name << " is nearly black";
         // Grown back into its own surface: the frames it drew at that size before. Shrunk in
         // a larger surface: a display opened at that size in a surface of that size, but for
         // a few bytes (about 50 of 15552; targets left at the old size differ in thousands).
-        const long differing = differingBytes(frame, fresh[i]);
+        const long differing = vornTestDifferingBytes(frame, fresh[i]);
         if (size.width == large.width)
           EXPECT_EQ(differing, 0) << name << " differs from the frame drawn at that size before";
         else

@@ -14,22 +14,12 @@
 #include "music/songclock.h"
 #include "production/production.h"
 #include "shell/options.h"
+#include "support/frames.h"
 #include "support/glcontext.h"
 
 namespace {
 
 const int width = 96, height = 54;
-
-int64_t frameAt(double patterns, int fps) {
-  const double seconds = patterns * 16.0 * 60.0 / 130.0;
-  return offlineFrameAtOrAfter(static_cast<int64_t>(std::llround(seconds * 44100.0)), fps);
-}
-
-long differingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  long n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
-  return n + static_cast<long>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-}
 
 void runWholeSong(bool shaders, int fps) {
   const char* data = std::getenv("VORN_DATA_DIR");
@@ -38,7 +28,7 @@ void runWholeSong(bool shaders, int fps) {
   vornTestComposeWithShaders(shaders);
 
   // A frame with the spiral, the slides' window closed and the cloud, drawn before any warm-up.
-  const int64_t probe = frameAt(12.0625, 60);
+  const int64_t probe = vornTestFrameAt(12.0625, 60);
   std::vector<uint8_t> before;
   offlineRenderFrame(probe, 60, &before);
   // The spin table unfilled, as the precalc leaves it when live play warms up: the warm-up's
@@ -60,7 +50,7 @@ void runWholeSong(bool shaders, int fps) {
 
   // Every frame of a run over the whole song, with the song's own spectrum: layers fade in and
   // out, the bass goes dark and bright, windows open and close.
-  const int64_t frames = frameAt(32.6, fps);
+  const int64_t frames = vornTestFrameAt(32.6, fps);
   std::vector<uint8_t> rgb;
   for (int64_t k = 0; k < frames; ++k) {
     offlineRenderFrame(k, fps, &rgb);
@@ -73,7 +63,7 @@ void runWholeSong(bool shaders, int fps) {
   vornResetSpinTables();
   std::vector<uint8_t> after;
   offlineRenderFrame(probe, 60, &after);
-  EXPECT_EQ(differingBytes(before, after), 0) << "the warm-up changed a frame";
+  EXPECT_EQ(vornTestDifferingBytes(before, after), 0) << "the warm-up changed a frame";
 }
 
 }  // namespace

@@ -119,50 +119,49 @@ TEST(DialogModes, FilterEntryTextAndPreselection) {
 // A Wayland output as SDL lists it: its own size first, then the sizes the compositor shows by
 // stretching them to the whole output.
 TEST(DialogModes, AWaylandOutputItsOwnSizeThenScaledSizes) {
-  auto scaled = [](int index, int w, int h) {
-    PlatformMode m = mode(index, w, h, 32, 60);
-    m.scaled = true;
-    return m;
+  struct Size {
+    int w, h;
   };
   struct Case {
     const char* what;
-    PlatformMode output;
-    std::vector<PlatformMode> modes;
-    std::vector<std::string> texts;
+    Size output;                     // listed first, as mode 0, then the scaled sizes in order
+    std::vector<Size> scaled;
+    std::vector<std::string> texts;  // the listed entries, in order
     int selected, aspect;  // entries preselected: the mode, the aspect (the output's shape)
+    PlatformMode outputMode() const { return mode(-1, output.w, output.h, 32, 60); }
+    std::vector<PlatformMode> modes() const {
+      std::vector<PlatformMode> list = {mode(0, output.w, output.h, 32, 60)};
+      for (const Size& z : scaled) {
+        list.push_back(mode(static_cast<int>(list.size()), z.w, z.h, 32, 60));
+        list.back().scaled = true;
+      }
+      return list;
+    }
   };
+  const std::string own = ", 32 bpp 60 Hz", stretched = ", 32 bpp 60 Hz, scaled full screen";
   const std::vector<Case> cases = {
-      {"a 16:9 output: 640x480 stretched to it is seen at 16:9",
-       mode(-1, 1920, 1080, 32, 60),
-       {mode(0, 1920, 1080, 32, 60), scaled(1, 1280, 1024), scaled(2, 800, 600),
-        scaled(3, 640, 480), scaled(4, 512, 384)},
-       {"W: 1920 x 1080, 32 bpp 60 Hz", "W: 1280 x 1024, 32 bpp 60 Hz, scaled full screen",
-        "W: 800 x 600, 32 bpp 60 Hz, scaled full screen",
-        "W: 640 x 480, 32 bpp 60 Hz, scaled full screen"},
+      {"a 16:9 output: 640x480 stretched to it is seen at 16:9", {1920, 1080},
+       {{1280, 1024}, {800, 600}, {640, 480}, {512, 384}},
+       {"W: 1920 x 1080" + own, "W: 1280 x 1024" + stretched, "W: 800 x 600" + stretched,
+        "W: 640 x 480" + stretched},
        3, 2},
-      {"a 5:4 output: the nearest entry to its shape, 4:3",
-       mode(-1, 1280, 1024, 32, 60),
-       {mode(0, 1280, 1024, 32, 60), scaled(1, 800, 600), scaled(2, 640, 480)},
-       {"W: 1280 x 1024, 32 bpp 60 Hz", "W: 800 x 600, 32 bpp 60 Hz, scaled full screen",
-        "W: 640 x 480, 32 bpp 60 Hz, scaled full screen"},
-       2, 0},
-      {"a 16:10 output with no 640x480: its own size",
-       mode(-1, 1680, 1050, 32, 60),
-       {mode(0, 1680, 1050, 32, 60), scaled(1, 1280, 800), scaled(2, 840, 525)},
-       {"W: 1680 x 1050, 32 bpp 60 Hz", "W: 1280 x 800, 32 bpp 60 Hz, scaled full screen",
-        "W: 840 x 525, 32 bpp 60 Hz, scaled full screen"},
-       0, 1},
+      {"a 5:4 output: the nearest entry to its shape, 4:3", {1280, 1024}, {{800, 600}, {640, 480}},
+       {"W: 1280 x 1024" + own, "W: 800 x 600" + stretched, "W: 640 x 480" + stretched}, 2, 0},
+      {"a 16:10 output with no 640x480: its own size", {1680, 1050}, {{1280, 800}, {840, 525}},
+       {"W: 1680 x 1050" + own, "W: 1280 x 800" + stretched, "W: 840 x 525" + stretched}, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DialogState s = initialised(c.modes, "W", &c.output);
+    const PlatformMode output = c.outputMode();
+    DialogState s = initialised(c.modes(), "W", &output);
     ASSERT_EQ(s.modes.size(), c.texts.size());
     for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(std::string(s.modes[i].text), c.texts[i]);
     EXPECT_EQ(s.modeSelected, c.selected);
     EXPECT_EQ(s.aspectSelected, c.aspect);
   }
   // A window of a scaled size is a window like any other: its own shape.
-  DialogState s = initialised(cases[0].modes, "W", &cases[0].output);
+  const PlatformMode output = cases[0].outputMode();
+  DialogState s = initialised(cases[0].modes(), "W", &output);
   vornDialogInput(&s, clickOn(dialogFullscrBox));
   EXPECT_EQ(s.aspectSelected, 0);
   vornDialogInput(&s, clickOn(dialogFullscrBox));
@@ -271,38 +270,38 @@ TEST(DialogAspect, NearestEntryToAShape) {
 // list shows the entry nearest it; "4:3" stays where 640x480 is preselected on a display of
 // another shape, since the monitor may stretch that mode.
 TEST(DialogAspect, PreselectionFollowsSquarePixelChoices) {
+  struct Size {
+    int w, h;
+  };
   struct Case {
     const char* what;
-    std::vector<PlatformMode> modes;
-    PlatformMode desktop;  // width 0: unknown
+    std::vector<Size> modes;  // 32 bpp 60 Hz, numbered in order
+    Size desktop;             // 32 bpp 60 Hz; width 0: unknown
     bool fullscreenSquare;
     int mode;    // preselected mode entry
     int aspect;  // preselected aspect entry
   };
   const std::vector<Case> cases = {
       {"640x480 on a 16:9 desktop: 4:3, the viewer says how the screen shows it",
-       {mode(0, 1920, 1080, 32, 60), mode(1, 640, 480, 32, 60)},
-       mode(-1, 1920, 1080, 32, 60), false, 1, 0},
-      {"a 1920x1080-only display: its own mode, 16:9",
-       {mode(0, 1920, 1080, 32, 60)}, mode(-1, 1920, 1080, 32, 60), false, 0, 2},
-      {"a 2560x1080 desktop: the nearest entry, 16:9",
-       {mode(0, 2560, 1080, 32, 60)}, mode(-1, 2560, 1080, 32, 60), false, 0, 2},
-      {"a 1920x1200 desktop: 16:10",
-       {mode(0, 1920, 1200, 32, 60), mode(1, 1280, 720, 32, 60)},
-       mode(-1, 1920, 1200, 32, 60), false, 0, 1},
-      {"an upright 1080x1920 desktop: the nearest entry, 4:3",
-       {mode(0, 1080, 1920, 32, 60)}, mode(-1, 1080, 1920, 32, 60), false, 0, 0},
-      {"the desktop unknown: nothing is known to be square, 4:3",
-       {mode(0, 1920, 1080, 32, 60)}, mode(-1, 0, 0, 0, 0), false, 0, 0},
-      {"the page: every full-screen size keeps its shape",
-       {mode(0, 1280, 720, 32, 60), mode(1, 800, 600, 32, 60)},
-       mode(-1, 1280, 720, 32, 60), true, 0, 2},
+       {{1920, 1080}, {640, 480}}, {1920, 1080}, false, 1, 0},
+      {"a 1920x1080-only display: its own mode, 16:9", {{1920, 1080}}, {1920, 1080}, false, 0, 2},
+      {"a 2560x1080 desktop: the nearest entry, 16:9", {{2560, 1080}}, {2560, 1080}, false, 0, 2},
+      {"a 1920x1200 desktop: 16:10", {{1920, 1200}, {1280, 720}}, {1920, 1200}, false, 0, 1},
+      {"an upright 1080x1920 desktop: the nearest entry, 4:3", {{1080, 1920}}, {1080, 1920}, false,
+       0, 0},
+      {"the desktop unknown: nothing is known to be square, 4:3", {{1920, 1080}}, {0, 0}, false, 0,
+       0},
+      {"the page: every full-screen size keeps its shape", {{1280, 720}, {800, 600}}, {1280, 720},
+       true, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::vector<PlatformMode> modes;
+    for (const Size& z : c.modes) modes.push_back(mode(static_cast<int>(modes.size()), z.w, z.h, 32, 60));
+    const PlatformMode desktop = mode(-1, c.desktop.w, c.desktop.h, 32, 60);
     DialogState s;
-    ASSERT_EQ(vornDialogInit(&s, c.modes.data(), static_cast<int>(c.modes.size()), "X",
-                             c.desktop.width ? &c.desktop : nullptr, c.fullscreenSquare),
+    ASSERT_EQ(vornDialogInit(&s, modes.data(), static_cast<int>(modes.size()), "X",
+                             c.desktop.w ? &desktop : nullptr, c.fullscreenSquare),
               nullptr);
     EXPECT_EQ(s.modeSelected, c.mode);
     EXPECT_EQ(s.aspectSelected, c.aspect);

@@ -87,6 +87,16 @@ function workerFiles(folder) {
 function workerBuild(folder) {
   return /^const build = '([^']+)';$/m.exec(fs.readFileSync(path.join(folder, 'service-worker.js'), 'utf8'))[1];
 }
+// The next build of a copy: a line that marks it appended to each of `files` (a comment of the
+// file's kind), then the worker written again as scripts/build-web writes it. Gives the mark and
+// the new build's name.
+function nextBuild(folder, files) {
+  const mark = `changed ${Date.now()}`;
+  for (const file of files)
+    fs.appendFileSync(path.join(folder, file), file.endsWith('.html') ? `<!-- ${mark} -->\n` : `// ${mark}\n`);
+  execFileSync('bash', [path.join(root, 'scripts/build-web'), '--stamp', folder]);
+  return { mark, build: workerBuild(folder) };
+}
 
 // Waits until the page has loaded everything and its worker has settled: returns page.offline.
 async function offlineSettled(page, ms = 120000) {
@@ -302,14 +312,8 @@ if (selected.includes('update')) await results.check('a changed build replaces e
     await page.goto(site);
     assert(await offlineSettled(page) === 'ready', 'the copy to change did not settle as ready');
     const oldBuild = workerBuild(folder);
-    // The new build: the page's markup, its script and the program's script changed, then the
-    // worker written again as scripts/build-web writes it.
-    const mark = `changed ${Date.now()}`;
-    fs.appendFileSync(path.join(folder, 'index.html'), `<!-- ${mark} -->\n`);
-    fs.appendFileSync(path.join(folder, 'vorn-page.js'), `// ${mark}\n`);
-    fs.appendFileSync(path.join(folder, 'vorn.js'), `// ${mark}\n`);
-    execFileSync('bash', [path.join(root, 'scripts/build-web'), '--stamp', folder]);
-    const newBuild = workerBuild(folder);
+    // The new build: the page's markup, its script and the program's script changed.
+    const { mark, build: newBuild } = nextBuild(folder, ['index.html', 'vorn-page.js', 'vorn.js']);
     assert(newBuild !== oldBuild, `the worker's build stayed ${oldBuild}`);
     await page.reload();
     // The page of the old build sees the new one take over.
@@ -348,11 +352,7 @@ if (selected.includes('loading')) await results.check('a tab still loading the o
     await first.goto(site);
     assert(await offlineSettled(first) === 'ready', 'the first tab did not settle as ready');
     const oldBuild = workerBuild(folder);
-    const mark = `changed ${Date.now()}`;
-    fs.appendFileSync(path.join(folder, 'index.html'), `<!-- ${mark} -->\n`);
-    fs.appendFileSync(path.join(folder, 'vorn.js'), `// ${mark}\n`);
-    execFileSync('bash', [path.join(root, 'scripts/build-web'), '--stamp', folder]);
-    const newBuild = workerBuild(folder);
+    const { mark, build: newBuild } = nextBuild(folder, ['index.html', 'vorn.js']);
     // The second tab: the old build (the old worker serves it), its vorn.js held until let through.
     const second = await context.newPage();
     await second.addInitScript(() => {

@@ -23,7 +23,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { spawn, execFileSync } from 'node:child_process';
 import { chromium, devices } from 'playwright-core';
-import { startServer, launch, openPage, closePage, waitForLine, waitForState, pictureBox, checks, assert } from './support.mjs';
+import { startServer, launch, openPage, closePage, onPage, waitForLine, waitForState, pictureBox, checks, assert } from './support.mjs';
 
 const [dist, out] = process.argv.slice(2);
 const selected = (process.env.VORN_WEB_TESTS || 'screen pixels refit pace').split(/\s+/);
@@ -234,101 +234,93 @@ async function litPicture(page, name, session) {
     await page.waitForFunction(n => window.vornPage.framesShown > n, now, { timeout: 60000 });
   }
 }
+// A check in a browser of its own, on a page of `pageOptions` playing since startRun(page, query):
+// body(page) gives the check's note.
+async function checkWhilePlaying(title, pageOptions, query, body) {
+  const browser = await launch();
+  await results.check(title, () => onPage(browser, pageOptions, async page => {
+    await startRun(page, query);
+    return body(page);
+  }));
+  await browser.close();
+}
 function noErrors(page) {
   const errors = page.lines.filter(l => l.type === 'pageerror' || /^VORN: /.test(l.text));
   assert(errors.length === 0, `errors: ${errors.map(l => l.text).join(' | ')}`);
 }
 
-if (selected.includes('refit')) {
-  const browser = await launch();
-  await results.check('resized and moved to a screen of another pixel ratio while playing: the buffer follows, the picture stays whole and lit', async () => {
-    // A display slower than any frame: the pace keeps the screen's ratio throughout.
-    const page = await openPage(browser, { viewport: { width: 480, height: 270 }, deviceScaleFactor: 2 });
-    try {
-      await startRun(page, '?refresh=600000');
-      const notes = [];
-      let buffer = await bufferOf(page);
-      assert(buffer.join('x') === '960x540', `the buffer is ${buffer.join('x')} at first, not 960x540`);
-      await page.keyboard.press('PageDown');
-      await page.keyboard.press('PageDown');
-      await page.waitForFunction(() => window.vornPage.songSeconds() > 9.5, null, { timeout: 120000 });
-      // viewport: the window's CSS size; ratio: the screen's; buffer: the picture's CSS size x ratio.
-      const steps = [
-        { viewport: { width: 640, height: 360 }, buffer: [1280, 720] },
-        { viewport: { width: 400, height: 300 }, buffer: [854, 480] },  // 400x225 is below 240 rows: 427x240
-        { viewport: { width: 640, height: 400 }, ratio: 1, buffer: [640, 360] },
-      ];
-      const session = await page.context().newCDPSession(page);
-      for (const [i, step] of steps.entries()) {
-        if (step.ratio) {
-          await session.send('Emulation.setDeviceMetricsOverride', { ...step.viewport, deviceScaleFactor: step.ratio, mobile: false });
-        } else {
-          await page.setViewportSize(step.viewport);
-        }
-        await waitForBuffer(page, step.buffer, 60000);
-        const seen = await page.evaluate(() => ({ ratio: devicePixelRatio, state: window.vornPage.state }));
-        assert(seen.state === 'playing', `state ${seen.state} after ${JSON.stringify(step)}`);
-        notes.push(`${step.viewport.width}x${step.viewport.height} at ${seen.ratio}: ${step.buffer.join('x')}, ` +
-                   await litPicture(page, `refit-${i}.png`, step.ratio ? session : null));
-        // The buffer is still the step's after the shot.
-        const after = await bufferOf(page);
-        assert(after.join('x') === step.buffer.join('x'), `after the screenshot the buffer is ${after.join('x')}`);
+if (selected.includes('refit')) await checkWhilePlaying('resized and moved to a screen of another pixel ratio while playing: the buffer follows, the picture stays whole and lit',
+  // A display slower than any frame: the pace keeps the screen's ratio throughout.
+  { viewport: { width: 480, height: 270 }, deviceScaleFactor: 2 }, '?refresh=600000', async page => {
+    const notes = [];
+    let buffer = await bufferOf(page);
+    assert(buffer.join('x') === '960x540', `the buffer is ${buffer.join('x')} at first, not 960x540`);
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('PageDown');
+    await page.waitForFunction(() => window.vornPage.songSeconds() > 9.5, null, { timeout: 120000 });
+    // viewport: the window's CSS size; ratio: the screen's; buffer: the picture's CSS size x ratio.
+    const steps = [
+      { viewport: { width: 640, height: 360 }, buffer: [1280, 720] },
+      { viewport: { width: 400, height: 300 }, buffer: [854, 480] },  // 400x225 is below 240 rows: 427x240
+      { viewport: { width: 640, height: 400 }, ratio: 1, buffer: [640, 360] },
+    ];
+    const session = await page.context().newCDPSession(page);
+    for (const [i, step] of steps.entries()) {
+      if (step.ratio) {
+        await session.send('Emulation.setDeviceMetricsOverride', { ...step.viewport, deviceScaleFactor: step.ratio, mobile: false });
+      } else {
+        await page.setViewportSize(step.viewport);
       }
-      noErrors(page);
-      return notes.join('; ') + '; refit-*.png';
-    } finally {
-      await closePage(page);
+      await waitForBuffer(page, step.buffer, 60000);
+      const seen = await page.evaluate(() => ({ ratio: devicePixelRatio, state: window.vornPage.state }));
+      assert(seen.state === 'playing', `state ${seen.state} after ${JSON.stringify(step)}`);
+      notes.push(`${step.viewport.width}x${step.viewport.height} at ${seen.ratio}: ${step.buffer.join('x')}, ` +
+                 await litPicture(page, `refit-${i}.png`, step.ratio ? session : null));
+      // The buffer is still the step's after the shot.
+      const after = await bufferOf(page);
+      assert(after.join('x') === step.buffer.join('x'), `after the screenshot the buffer is ${after.join('x')}`);
     }
-  });
-  await browser.close();
-}
+    noErrors(page);
+    return notes.join('; ') + '; refit-*.png';
+});
 
-if (selected.includes('pace')) {
-  const browser = await launch();
-  await results.check('frames behind the display lower the pixel ratio in steps to the floor, with a notice; frames that keep up raise it again', async () => {
-    const page = await openPage(browser, { viewport: { width: 640, height: 360 }, deviceScaleFactor: 2 });
-    try {
-      await startRun(page, '?refresh=1');
-      const notices = [];
-      // Every notice the page shows, as it shows it.
-      await page.exposeFunction('noticeShown', text => notices.push(text));
-      await page.evaluate(() => {
-        const notice = document.getElementById('notice');
-        new MutationObserver(() => { if (!notice.hidden) window.noticeShown(notice.textContent); })
-          .observe(notice, { attributes: true, childList: true, characterData: true, subtree: true });
-      });
-      const first = await bufferOf(page);
-      assert(first.join('x') === '1280x720', `the buffer is ${first.join('x')} at first, not 1280x720`);
-      const sizes = [];
-      const follow = async (size, ms) => {
-        await waitForBuffer(page, size, ms);
-        sizes.push(size.join('x'));
-      };
-      await follow([960, 540], 120000);
-      await follow([640, 360], 120000);
-      const lowered = await page.evaluate(() => ({ ratio: window.vornPage.pixelScale(), changes: window.vornPage.pace.changes }));
-      const shot = await litPicture(page, 'pace-lowered.png');
-      // No step below the floor: more frames, and the buffer stays.
-      const now = await page.evaluate(() => window.vornPage.framesShown);
-      await page.waitForFunction(n => window.vornPage.framesShown >= n, now + 12, { timeout: 120000 });
-      const stayed = await bufferOf(page);
-      assert(stayed.join('x') === '640x360', `below the floor: ${stayed.join('x')}`);
-      assert(lowered.ratio === 1 && lowered.changes === 2, `lowered to ${lowered.ratio} in ${lowered.changes} steps`);
-      assert(notices.some(t => /^Lowered the resolution to keep up \(640 x 360\)$/.test(t)),
-             `the notices: ${JSON.stringify(notices)}`);
-      await page.evaluate(() => { window.vornPage.pace.refreshMs = 600000; });
-      await follow([960, 540], 120000);
-      await follow([1280, 720], 120000);
-      assert(notices.some(t => /^Raised the resolution again \(1280 x 720\)$/.test(t)),
-             `the notices: ${JSON.stringify(notices)}`);
-      noErrors(page);
-      return `1280x720 -> ${sizes.join(' -> ')}; lowered: ${shot}; notices ${JSON.stringify([...new Set(notices)])}`;
-    } finally {
-      await closePage(page);
-    }
-  });
-  await browser.close();
-}
+if (selected.includes('pace')) await checkWhilePlaying('frames behind the display lower the pixel ratio in steps to the floor, with a notice; frames that keep up raise it again',
+  { viewport: { width: 640, height: 360 }, deviceScaleFactor: 2 }, '?refresh=1', async page => {
+    const notices = [];
+    // Every notice the page shows, as it shows it.
+    await page.exposeFunction('noticeShown', text => notices.push(text));
+    await page.evaluate(() => {
+      const notice = document.getElementById('notice');
+      new MutationObserver(() => { if (!notice.hidden) window.noticeShown(notice.textContent); })
+        .observe(notice, { attributes: true, childList: true, characterData: true, subtree: true });
+    });
+    const first = await bufferOf(page);
+    assert(first.join('x') === '1280x720', `the buffer is ${first.join('x')} at first, not 1280x720`);
+    const sizes = [];
+    const follow = async (size, ms) => {
+      await waitForBuffer(page, size, ms);
+      sizes.push(size.join('x'));
+    };
+    await follow([960, 540], 120000);
+    await follow([640, 360], 120000);
+    const lowered = await page.evaluate(() => ({ ratio: window.vornPage.pixelScale(), changes: window.vornPage.pace.changes }));
+    const shot = await litPicture(page, 'pace-lowered.png');
+    // No step below the floor: more frames, and the buffer stays.
+    const now = await page.evaluate(() => window.vornPage.framesShown);
+    await page.waitForFunction(n => window.vornPage.framesShown >= n, now + 12, { timeout: 120000 });
+    const stayed = await bufferOf(page);
+    assert(stayed.join('x') === '640x360', `below the floor: ${stayed.join('x')}`);
+    assert(lowered.ratio === 1 && lowered.changes === 2, `lowered to ${lowered.ratio} in ${lowered.changes} steps`);
+    assert(notices.some(t => /^Lowered the resolution to keep up \(640 x 360\)$/.test(t)),
+           `the notices: ${JSON.stringify(notices)}`);
+    await page.evaluate(() => { window.vornPage.pace.refreshMs = 600000; });
+    await follow([960, 540], 120000);
+    await follow([1280, 720], 120000);
+    assert(notices.some(t => /^Raised the resolution again \(1280 x 720\)$/.test(t)),
+           `the notices: ${JSON.stringify(notices)}`);
+    noErrors(page);
+    return `1280x720 -> ${sizes.join(' -> ')}; lowered: ${shot}; notices ${JSON.stringify([...new Set(notices)])}`;
+});
 
 server.close();
 console.log(`screen: ${results.passed} passed, ${results.failed} failed`);

@@ -100,6 +100,17 @@ export async function closePage(page) {
   else await page.close();
 }
 
+// body(page) on a page openPage opened with `options`, closed afterwards whatever body did: what
+// body gives.
+export async function onPage(browser, options, body) {
+  const page = await openPage(browser, options);
+  try {
+    return await body(page);
+  } finally {
+    await closePage(page);
+  }
+}
+
 // Waits for a console line matching `pattern` (a RegExp), at most `ms` milliseconds; with
 // `from`, only among the lines from that index on (page.lines.length before a key press: the
 // line that press brings).

@@ -5,7 +5,6 @@
 //        icongen --png N FILE       one N x N picture (16 to 1024), for the page's manifest
 // Deterministic like the rest of the generator: the same bytes on every run (no time chunk, a
 // fixed compression level, and only the C library's maths).
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "image.h"
+#include "png_write.h"
 
 namespace {
 const int iconSizes[] = {16, 24, 32, 48, 64, 128, 256};
@@ -80,27 +80,8 @@ std::vector<uint8_t> renderIcon(int n) {
 }
 
 bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int n) {
-  std::string temporary = path + ".tmp";
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, n, n, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < n; ++y) png_write_row(png, &rgba[static_cast<size_t>(y) * n * 4]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) return false;
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  return writePngFile(path, n, n, true,
+                      [&](int y) { return &rgba[static_cast<size_t>(y) * n * 4]; });
 }
 
 bool makeFolders(const std::string& path) {

@@ -10,14 +10,14 @@
 // Pure double-precision arithmetic with no library calls whose results vary between C
 // libraries beyond sqrt/exp/atan2/sin/cos, so the output is the same bytes on every build of
 // this kind; the check keeps the committed picture and this generator in step.
-#include <png.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "png_write.h"
 
 namespace {
 
@@ -185,35 +185,15 @@ std::vector<uint8_t> makeBmp() {
 bool writeScaledPng(const char* path, int scale) {
   const int width = kWidth * scale, height = kHeight * scale;
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    std::remove(path);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
+  return writePngFile(path, width, height, false, [&](int y) {
     for (int x = 0; x < width; ++x) {
       Rgb c = shade((x + 0.5) / scale, (y + 0.5) / scale, scale);
       row[x * 3] = toByte(c.r);
       row[x * 3 + 1] = toByte(c.g);
       row[x * 3 + 2] = toByte(c.b);
     }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) == 0) return true;
-  std::remove(path);
-  return false;
+    return row.data();
+  });
 }
 
 }  // namespace
