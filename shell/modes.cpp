@@ -5,7 +5,8 @@ const char* const vornNoMultisampleLine =
     "vorn: no 4x antialiasing on this display: playing without FSAA (--fsaa asks for it anyway)";
 
 bool vornModeListed(const PlatformMode& m) {
-  // Unsigned, as the display reports them: a nonsense negative size is never "large".
+  // Compared unsigned, as the display reports them: a nonsense negative width reads as a huge
+  // one and is listed (the height must still be positive).
   return static_cast<unsigned>(m.width) >= 640u && static_cast<unsigned>(m.bitsPerPixel) >= 32u &&
          m.height > 0;
 }
