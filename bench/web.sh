@@ -5,8 +5,11 @@
 #     (goal: the page at least half the native fps)
 #   - the folder's download size: program (vorn.js + vorn.wasm) and data, raw and gzipped
 #     (goal: program + data <= 8 MB)
-#   - the time from Run to the first frame of the production (the precalc and the start-up's
-#     two-second black frame included; the data download starts with the page, before Run)
+#   - the start-up, Run pressed once the page is ready (its figure at 100 %: the download, then
+#     the precalc and warm-up it runs while the dialog shows): Run to the black frame (the first
+#     swap after the precalc; goal <= 0.3 s) and Run to the first frame of the piece (the first
+#     swap after the music started: the black frame's two-second pause included; goal <= 2 s
+#     more than the first)
 #
 #   bench/web.sh [--duration S] [FOLDER [VORN]]
 # --duration S: the first S seconds of the song instead of the whole of it (both timedemos).
