@@ -22,10 +22,22 @@ struct TimedemoSplit {
 };
 TimedemoSplit timedemoSplit;
 
+// Waits until the GL has drawn everything asked of it. A browser's WebGL finish returns as soon
+// as the work is on its way to the browser's GPU process (the page's split then put every
+// millisecond in the rest); reading a pixel back waits for the drawing.
+void waitForGl() {
+#ifdef __EMSCRIPTEN__
+  unsigned char pixel[4];
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+#else
+  glFinish();
+#endif
+}
+
 void timedemoMark(ProductionPart part) {
   // Only at the split's own boundaries: waiting for the GL stalls the work it would overlap.
   if (part != partShell && part != partLayers && part != partOverlays && part != partCount) return;
-  if (part != partShell) glFinish();  // the frame before ended with one
+  if (part != partShell) waitForGl();  // the frame before ended with a wait
   const double now = offlineWallSeconds();
   if (part != partShell) {
     const double spent = now - timedemoSplit.lastMark;
@@ -53,7 +65,7 @@ int offlineRunTimedemo(const OfflineRequest& request) {
   productionPartMark = timedemoMark;
   VornProgress progress;
   vornProgressStart(&progress, "timedemo", count);
-  glFinish();
+  waitForGl();
   double started = offlineWallSeconds();
   for (int64_t i = 0; i < count; ++i) {
     offlineStopIfInterrupted();
@@ -61,7 +73,7 @@ int offlineRunTimedemo(const OfflineRequest& request) {
     offlineFinishFrame();
     vornProgressShow(&progress, i + 1);
   }
-  glFinish();
+  waitForGl();
   double seconds = offlineWallSeconds() - started;
   productionPartMark = nullptr;
   std::printf("%lld frames, %.2f seconds: %.2f fps\n", static_cast<long long>(count), seconds,
