@@ -1,11 +1,11 @@
-// bench/web.sh's figures (see there). node bench/web.mjs FOLDER VORN DATA [DURATION]
+// bench/web.sh's figures (see there). node bench/web.mjs FOLDER VORN DATA [DURATION [split]]
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { execFileSync } from 'node:child_process';
 import { startServer, launch, openPage, waitForLine, waitForState } from '../tests/web/support.mjs';
 
-const [folder, vorn, data, duration] = process.argv.slice(2);
+const [folder, vorn, data, duration, split] = process.argv.slice(2);
 const size = '640x360';
 const fpsLine = /^(\d+) frames, ([0-9.]+) seconds: ([0-9.]+) fps$/;
 
@@ -37,6 +37,16 @@ console.log('  ' + report.trim().split('\n').join('\n  '));
 await page.context().close();
 console.log(`timedemo ${size}: page ${pageFps.toFixed(2)} fps, native ${nativeFps.toFixed(2)} fps, ` +
             `ratio ${(pageFps / nativeFps).toFixed(2)} (goal >= 0.5)`);
+if (split) {
+  page = await openPage(browser);
+  console.log(`page, split waiting for the drawing: ${address.replace(server.base + '/site/', 'index.html')}&readback`);
+  await page.goto(address + '&readback');
+  await waitForLine(page, fpsLine, 3 * 3600 * 1000);
+  await waitForState(page, ['report'], 60000);
+  const splitReport = await page.evaluate(() => window.vornPage.output.join('\n'));
+  console.log('  ' + splitReport.trim().split('\n').slice(0, 2).join('\n  '));
+  await page.context().close();
+}
 
 // ---- the download -----------------------------------------------------------------------------
 function sizes(files) {

@@ -2,6 +2,8 @@
 #include "capture/timedemo.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "capture/session.h"
 #include "engine/render/compositor.h"
@@ -22,16 +24,23 @@ struct TimedemoSplit {
 };
 TimedemoSplit timedemoSplit;
 
-// Waits until the GL has drawn everything asked of it. A browser's WebGL finish returns as soon
-// as the work is on its way to the browser's GPU process (the page's split then put every
-// millisecond in the rest); reading a pixel back waits for the drawing.
+// Waits until the GL has drawn everything asked of it: glFinish. A browser's WebGL finish
+// returns as soon as the work is on its way to the browser's GPU process, so a page's split
+// puts nearly every millisecond in the rest. With VORN_TIMEDEMO_READBACK set (the page's
+// ?readback) a pixel is read back instead, which does wait for the drawing; it also keeps the
+// browser from overlapping two frames' work (SwiftShader: about a tenth fewer frames), so the
+// page's fps figure is taken without it.
 void waitForGl() {
-#ifdef __EMSCRIPTEN__
-  unsigned char pixel[4];
-  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-#else
-  glFinish();
-#endif
+  static const bool readBack = [] {
+    const char* value = std::getenv("VORN_TIMEDEMO_READBACK");
+    return value && *value && std::strcmp(value, "0") != 0;
+  }();
+  if (readBack) {
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  } else {
+    glFinish();
+  }
 }
 
 void timedemoMark(ProductionPart part) {

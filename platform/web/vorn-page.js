@@ -4,7 +4,9 @@
 // into the window or the screen, the touch controls, a lost WebGL context, the error box, and
 // the two requests by address:
 //   index.html?frame=T&size=WxH[&aspect=A]   one frame, as `vorn --frame T` renders it
-//   index.html?timedemo[&size=WxH][&fps=N]   the timedemo; its figures on the page and console
+//   index.html?timedemo[&size=WxH][&fps=N][&readback]   the timedemo; its figures on the page
+//                                            and console (readback: its split waits for the
+//                                            drawing, at some cost in frames)
 // Every address is relative, so the folder works from any folder of any static web server.
 //
 // The program reaches the page through Module.vornPage (platform/web/video.cpp and
@@ -817,6 +819,8 @@
         // ?debugclock: every song-clock reading and seek on the console, as VORN_DEBUG_CLOCK=1
         // prints them on the desktop.
         if (params.has('debugclock')) m.ENV.VORN_DEBUG_CLOCK = '1';
+        // ?readback: the timedemo's split waits for the drawing (capture/timedemo.cpp).
+        if (params.has('readback')) m.ENV.VORN_TIMEDEMO_READBACK = '1';
         fs.mkdir('/data');
         for (const [name, bytes] of data.files) if (bytes) fs.writeFile('/data/' + name, bytes);
       }],
