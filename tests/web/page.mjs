@@ -10,7 +10,8 @@
 //   early     the program started while the dialog shows: Run pressed before its precalc is over
 //             plays (the loading steps, then the piece); FSAA changed in the dialog starts another
 //             whose context has it, and a size changed after its precalc is the picture's size
-//             (the first frame after Run is the black one: nothing was left to prepare)
+//             (the first frame after Run is the black one: nothing was left to prepare); one
+//             that fails (a data file missing) stays quiet until Run shows its error
 //   devices   a phone (upright, then turned while playing) and a tablet: Run by tap with the
 //             defaults plays, the picture 16:9 inside the screen, a tap shows the controls, Pause
 //             and Resume by tap, no focus ring
@@ -351,6 +352,31 @@ const earlyCases = [
     ready: () => window.vornPage.loaded === 1 && window.vornPage.earlyStarts === 2,
     duringPrecalc: false, canvas: '640x360', antialias: false },
 ];
+if (selected.includes('early')) await results.check('an early program that fails: the dialog stays quiet, Run shows the program\'s error', async () => {
+  const page = await openPage(browser, { viewport: { width: 640, height: 480 } });
+  try {
+    // A slide the server does not have: the precalc stops at it with the desktop's fatal text.
+    await page.route('**/data/b3.jpg', route => route.fulfill({ status: 404, body: '' }));
+    await page.goto(site);
+    await waitForState(page, ['dialog'], 30000);
+    await waitFor(page, () => window.vornPage.loaded === 1, null, 180000);
+    const before = await page.evaluate(() => ({ state: window.vornPage.state, error: window.vornPage.errorShown,
+                                                starts: window.vornPage.earlyStarts, failed: window.vornPage.early.failed }));
+    const loggedBefore = page.lines.filter(l => /^VORN: /.test(l.text)).map(l => l.text);
+    assert(before.starts === 1 && before.failed, `early programs ${before.starts}, the first failed: ${before.failed}`);
+    assert(before.state === 'dialog' && before.error === null, `before Run: state ${before.state}, error ${before.error}`);
+    assert(loggedBefore.length === 0, `errors on the console before Run: ${loggedBefore.join(' | ')}`);
+    await page.click('#run');
+    await waitForState(page, ['error'], 120000);
+    const error = await page.evaluate(() => window.vornPage.errorShown);
+    const logged = page.lines.filter(l => /^VORN: /.test(l.text)).map(l => l.text);
+    assert(error === 'error opening file: data/b3.jpg', `after Run the page says: ${error}`);
+    assert(logged.length === 1 && logged[0] === 'VORN: ' + error, `the console's errors: ${logged.join(' | ')}`);
+    return error;
+  } finally {
+    await closePage(page);
+  }
+});
 if (selected.includes('early')) for (const c of earlyCases) {
   await results.check(c.name, async () => {
     const page = await openPage(browser, { viewport: c.viewport });
