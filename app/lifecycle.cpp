@@ -61,9 +61,19 @@ void vornInit() {
   productionPrecalc();
   productionWarmUp();  // the last loading steps: no program is built in the middle of the piece
   madeBeforeThePiece = vornGLObjectsMade();
+  // A page got here while its dialog still showed: Run's choices that need no other precalc.
+  const int chosen = platformAwaitPlay();
+  if (chosen >= 0) {
+    loopMusic = (chosen & platformPlayLoop) ? 1 : 0;
+    fewerFlashes = (chosen & platformPlayGentle) ? 1 : 0;
+  }
   vornResetState();
   vornSwap();  // one black frame while the viewer settles
-  platformSleep(2000);
+  // Two seconds of it, the song's decoding within them.
+  const uint32_t pauseFrom = platformTicks();
+  vornMusicPrepare(vornDataPath("data/lumbrix.ogg"));
+  const uint32_t decoding = platformTicks() - pauseFrom;
+  platformSleep(decoding < 2000 ? 2000 - decoding : 0);
   ++playbackStarted;
   if (vornOptions.startGiven)
     vornSetStartPosition(vornOptions.start.value, vornOptions.start.patterns ? 1 : 0);

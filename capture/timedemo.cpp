@@ -2,6 +2,8 @@
 #include "capture/timedemo.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "capture/session.h"
 #include "engine/render/compositor.h"
@@ -22,10 +24,29 @@ struct TimedemoSplit {
 };
 TimedemoSplit timedemoSplit;
 
+// Waits until the GL has drawn everything asked of it: glFinish. A browser's WebGL finish
+// returns as soon as the work is on its way to the browser's GPU process, so a page's split
+// puts nearly every millisecond in the rest. With VORN_TIMEDEMO_READBACK set (the page's
+// ?readback) a pixel is read back instead, which does wait for the drawing; it also keeps the
+// browser from overlapping two frames' work (SwiftShader: about a tenth fewer frames), so the
+// page's fps figure is taken without it.
+void waitForGl() {
+  static const bool readBack = [] {
+    const char* value = std::getenv("VORN_TIMEDEMO_READBACK");
+    return value && *value && std::strcmp(value, "0") != 0;
+  }();
+  if (readBack) {
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  } else {
+    glFinish();
+  }
+}
+
 void timedemoMark(ProductionPart part) {
   // Only at the split's own boundaries: waiting for the GL stalls the work it would overlap.
   if (part != partShell && part != partLayers && part != partOverlays && part != partCount) return;
-  if (part != partShell) glFinish();  // the frame before ended with one
+  if (part != partShell) waitForGl();  // the frame before ended with a wait
   const double now = offlineWallSeconds();
   if (part != partShell) {
     const double spent = now - timedemoSplit.lastMark;
@@ -53,7 +74,7 @@ int offlineRunTimedemo(const OfflineRequest& request) {
   productionPartMark = timedemoMark;
   VornProgress progress;
   vornProgressStart(&progress, "timedemo", count);
-  glFinish();
+  waitForGl();
   double started = offlineWallSeconds();
   for (int64_t i = 0; i < count; ++i) {
     offlineStopIfInterrupted();
@@ -61,7 +82,7 @@ int offlineRunTimedemo(const OfflineRequest& request) {
     offlineFinishFrame();
     vornProgressShow(&progress, i + 1);
   }
-  glFinish();
+  waitForGl();
   double seconds = offlineWallSeconds() - started;
   productionPartMark = nullptr;
   std::printf("%lld frames, %.2f seconds: %.2f fps\n", static_cast<long long>(count), seconds,

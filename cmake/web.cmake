@@ -19,8 +19,9 @@ function(vorn_web_program target)
   target_link_options(${target} PRIVATE
     -fexceptions
     -sASYNCIFY=1
-    # The page's waits for a frame and for a turn of the event loop (platform/web/video.cpp).
-    -sASYNCIFY_IMPORTS=pageNextAnimationFrame,pageYield
+    # The page's waits for a frame, for a turn of the event loop and for Run
+    # (platform/web/video.cpp).
+    -sASYNCIFY_IMPORTS=pageNextAnimationFrame,pageYield,pageAwaitRun
     # The deepest unwind is a swap inside the precalc's texture set-up.
     -sASYNCIFY_STACK_SIZE=65536
     -sMODULARIZE=1
@@ -32,7 +33,7 @@ function(vorn_web_program target)
     -sTOTAL_STACK=5242880
     -sMIN_WEBGL_VERSION=1
     -sMAX_WEBGL_VERSION=1
-    -sEXPORTED_FUNCTIONS=_main,_vornWebAudioPump,_vornWebSongSeconds,_vornWebPaused,_vornWebPause,_vornWebLeave,_vornWebClose
+    -sEXPORTED_FUNCTIONS=_main,_vornWebAudioPump,_vornWebSongSeconds,_vornWebPaused,_vornWebPause,_vornWebLeave,_vornWebClose,_vornWebLoadingSteps,_vornWebLoadingStepsInAll
     -sEXPORTED_RUNTIME_METHODS=FS,ENV
     -lGL)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")

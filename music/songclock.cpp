@@ -21,6 +21,7 @@ const float* spectrum = nullptr;
 static PlatformAudioStream* musicStream = nullptr;
 static int musicChannel = -1;
 static unsigned char* musicFile = nullptr;  // the file as read, kept while the song is open
+static char preparedPath[1024];               // the file musicFile holds before the song opens
 
 // The start position asked for (--start): seconds, or patterns when startInPatterns.
 static double startValue = 0.0;
@@ -37,6 +38,13 @@ static bool debugClock() {
 // The layer this clock was written against: older layers lack the exact seek round trip.
 static constexpr float requiredAudioVersion = 1.0f;
 
+void vornMusicPrepare(const char* path) {
+  std::free(musicFile);
+  musicFile = vornReadFile(path);
+  platformAudioPredecode(musicFile, vornFileLength(path));
+  std::snprintf(preparedPath, sizeof preparedPath, "%s", path);
+}
+
 void vornMusicStart(const char* path, float tempo, int loop) {
   songTempo = tempo;
   if (platformAudioVersion() < requiredAudioVersion) vornFatal("FMOD: Wrong DLL version!");
@@ -48,7 +56,11 @@ void vornMusicStart(const char* path, float tempo, int loop) {
       vornFatalf("%s\n%s", vornFmodErrorText(code), vornNoSoundHint);
     vornFatal(vornFmodErrorText(code));
   }
-  musicFile = vornReadFile(path);
+  if (!musicFile || std::strcmp(preparedPath, path) != 0) {
+    std::free(musicFile);
+    musicFile = vornReadFile(path);
+  }
+  preparedPath[0] = '\0';
   int32_t length = vornFileLength(path);
   musicStream = platformAudioOpen(musicFile, length, loop ? 0x28002u : 0x28130u);
   // A file that is not a playable Ogg Vorbis stream would leave nothing to play or time by.

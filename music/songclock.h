@@ -8,6 +8,9 @@ extern float songTempo;     // beats per minute
 extern float pauseTime;     // 0: running; otherwise the frozen SongTime
 extern const float* spectrum;  // 512 values of the current output, replaced every update
 
+// Reads and decodes the song now (the start-up does it within its pause, so that the music then
+// starts at once); the vornMusicStart of the same path that follows takes it.
+void vornMusicPrepare(const char* path);
 void vornMusicStart(const char* path, float tempo, int loop);
 void vornMusicStop();
 SongTime vornSongTime();

@@ -64,6 +64,14 @@ static int deviceLatency = audioBufferFrames;  // frames between the fill and th
 static PlatformAudioStream* playing = nullptr;  // the stream on channel 0
 static bool spectrumActive = false;
 static int64_t partFirst = -1, partEnd = -1;  // the part the next offline open decodes
+// What platformAudioPredecode decoded, for the next open of the same bytes.
+static struct {
+  const void* data = nullptr;
+  int32_t length = 0;
+  int error = audioErrNone;
+  std::vector<int16_t> pcm;
+  int64_t first = 0, frameCount = 0;
+} predecoded;
 static float spectrumValues[spectrumSize];
 
 float platformAudioVersion() { return platformAudioLayerVersion; }
@@ -160,8 +168,18 @@ PlatformAudioStream* platformAudioOpen(const void* data, int32_t length, unsigne
   std::vector<int16_t> pcm;
   const bool part = offlineMode && partFirst >= 0 && (mode & audioModeLoop) == 0;
   int64_t pcmFirst = 0, frameCount = 0;
-  int error = vornDecodeSongPart(VORN_SONG_DECODER, data, length, part ? partFirst : -1,
-                                 partEnd, &pcm, &pcmFirst, &frameCount);
+  int error;
+  if (!part && data && data == predecoded.data && length == predecoded.length) {
+    error = predecoded.error;
+    pcm.swap(predecoded.pcm);
+    pcmFirst = predecoded.first;
+    frameCount = predecoded.frameCount;
+  } else {
+    error = vornDecodeSongPart(VORN_SONG_DECODER, data, length, part ? partFirst : -1, partEnd,
+                               &pcm, &pcmFirst, &frameCount);
+  }
+  predecoded.data = nullptr;
+  predecoded.pcm.clear();
   partFirst = partEnd = -1;  // for this open only
   if (error != audioErrNone) {
     lastError = error;
@@ -173,6 +191,14 @@ PlatformAudioStream* platformAudioOpen(const void* data, int32_t length, unsigne
     stream->fileLength = length;
   }
   return stream;
+}
+
+void platformAudioPredecode(const void* data, int32_t length) {
+  predecoded.pcm.clear();
+  predecoded.error = vornDecodeSongPart(VORN_SONG_DECODER, data, length, -1, -1, &predecoded.pcm,
+                                        &predecoded.first, &predecoded.frameCount);
+  predecoded.data = data;
+  predecoded.length = length;
 }
 
 void platformAudioDecodePart(int64_t first, int64_t end) {

@@ -54,6 +54,10 @@ typedef signed char (*PlatformAudioCallback)(void* stream, void* buffer, int len
 // Decodes the whole stream in `data` (not kept; offline, see platformAudioDecodePart) to 16-bit stereo at 44100 Hz: mono is doubled,
 // other rates are resampled. Null with an error code on failure.
 PlatformAudioStream* platformAudioOpen(const void* data, int32_t length, unsigned mode);
+// Decodes the whole stream in `data` now, before the device is initialised (the start-up's
+// pause): the next platformAudioOpen of the same bytes takes what was decoded, or the error
+// found, instead of decoding again. Any other open decodes as usual.
+void platformAudioPredecode(const void* data, int32_t length);
 // A stream from PCM already decoded (interleaved stereo at 44100 Hz, copied).
 PlatformAudioStream* platformAudioOpenPcm(const int16_t* stereo, int64_t frameCount, unsigned mode);
 void platformAudioCloseStream(PlatformAudioStream* stream);

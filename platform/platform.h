@@ -76,6 +76,14 @@ bool platformWindowOpen();
 // robust context and always answer false.
 bool platformDisplayLost();
 void platformSwap();
+// A page starts the program while its setup dialog still shows, so that the precalc and its
+// warm-up are done before the viewer presses Run: there this waits, after the warm-up, for Run
+// and returns the choices made in the dialog meanwhile (platformPlayLoop | platformPlayGentle;
+// a new picture size arrives as a resize of the display; FSAA cannot change: where the viewer
+// changes it, the page starts another program). Where Run itself started the program (every
+// desktop, a page's late start) it returns -1 at once.
+enum { platformPlayLoop = 1, platformPlayGentle = 2 };
+int platformAwaitPlay();
 // Whether swaps wait for the display's refresh. On: adaptive where the driver offers it (a frame
 // that misses a refresh shows at once instead of waiting for the next one), else every swap
 // waits. Windows open with waiting off. Returns false, with the reason in platformError(), when

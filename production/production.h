@@ -51,6 +51,8 @@ void productionFrameAt(float t);
 // particles' spin table and the spectrum as it found them, so that no frame changes. A loading
 // step after each frame. Returns the number of frames drawn.
 int productionWarmUp();
+// The frames productionWarmUp draws (and so its loading steps), without drawing them.
+int productionWarmUpFrames();
 void drawTunnelScene(float sceneTime, float t, float phraseCurve, float kick);
 void drawCubeArms(float sceneTime);
 void drawParticleCloud(float sceneTime, float kick, Camera camera);

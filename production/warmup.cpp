@@ -25,7 +25,27 @@ unsigned frameShape(float t) {
          (particleWindow(t) ? 8u : 0u);
 }
 
+// The song position of each frame the warm-up draws, in order: the first beat of each shape.
+template <class Each>
+int forEachShape(Each each) {
+  unsigned seen = 0;
+  int count = 0;
+  for (int beat = 0; beat < patternsScanned * beatsPerPattern; ++beat) {
+    const float t = (static_cast<float>(beat) + 0.5f) / beatsPerPattern;
+    const unsigned shape = frameShape(t);
+    if (seen & (1u << shape)) continue;
+    seen |= 1u << shape;
+    each(t);
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
+
+int productionWarmUpFrames() {
+  return forEachShape([](float) {});
+}
 
 int productionWarmUp() {
   const uint32_t randomState = vornRandState;
@@ -36,21 +56,14 @@ int productionWarmUp() {
   static float litSpectrum[512];
   litSpectrum[0] = 0.008f;
   spectrum = litSpectrum;
-  unsigned seen = 0;
-  int drawn = 0;
-  for (int beat = 0; beat < patternsScanned * beatsPerPattern; ++beat) {
-    const float t = (static_cast<float>(beat) + 0.5f) / beatsPerPattern;
-    const unsigned shape = frameShape(t);
-    if (seen & (1u << shape)) continue;
-    seen |= 1u << shape;
+  const int drawn = forEachShape([](float t) {
     productionFrameAt(t);
     // The driver finishes each program at its first draw: wait for it here, not in the piece.
     glFinish();
-    ++drawn;
     // A loading step after each (the bar is full by now: later steps are clipped at its end),
     // which also gives a browser its turn between the frames.
     vornLoadingStep();
-  }
+  });
   spectrum = songSpectrum;
   vornRandState = randomState;
   if (!spinTablesFilled) vornResetSpinTables();

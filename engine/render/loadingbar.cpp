@@ -23,7 +23,7 @@ void vornLoadingStep() {
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   // The divisor is fixed: the bar grows by 1/29 of the width per step, whatever the count.
-  float x = static_cast<float>(loadingSteps) / 29.0f * 2.0f - 1.0f;
+  float x = static_cast<float>(loadingSteps) / static_cast<float>(loadingBarSteps) * 2.0f - 1.0f;
   glBegin(GL_QUADS);
   glVertex2f(-1.0f, 0.05f);
   glVertex2f(x, 0.05f);

@@ -3,4 +3,8 @@
 // has started (playbackStarted); loadingSteps counts the steps drawn.
 #pragma once
 
+// The bar's width in steps: the precalc's own (the start-up's two spare textures included)
+// fill it; the warm-up's steps after it are clipped at its end.
+constexpr int loadingBarSteps = 29;
+
 void vornLoadingStep();

@@ -203,6 +203,9 @@ bool platformSetVsync(bool on) {
   return false;
 }
 
+// Run started the program: nothing to wait for.
+int platformAwaitPlay() { return -1; }
+
 int platformSwapInterval() { return SDL_GL_GetSwapInterval(); }
 
 void platformDrawableSize(int* width, int* height) {

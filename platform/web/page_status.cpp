@@ -1,9 +1,11 @@
-// What the page (and its tests) may read of a running program: the song clock as the
-// production reads it, in seconds, the pause mode's frozen position included, and whether the
-// pause mode is on (the page's Pause control says Resume then).
+// What the page (and its tests) may read of a running program: the start-up's progress, the
+// song clock as the production reads it, in seconds, the pause mode's frozen position included,
+// and whether the pause mode is on (the page's Pause control says Resume then).
 #include <emscripten.h>
 
+#include "engine/render/loadingbar.h"
 #include "music/songclock.h"
+#include "production/production.h"
 #include "shell/shell.h"
 
 // -1 until the music has started.
@@ -15,3 +17,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE double vornWebSongSeconds() {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int vornWebPaused() { return pauseTime != 0.0f ? 1 : 0; }
+
+// The start-up's progress: the loading steps drawn so far, of those it draws in all (the bar's
+// own, then one a warm-up frame), for the page's progress figure while its dialog shows.
+extern "C" EMSCRIPTEN_KEEPALIVE int vornWebLoadingSteps() { return loadingSteps; }
+extern "C" EMSCRIPTEN_KEEPALIVE int vornWebLoadingStepsInAll() {
+  return loadingBarSteps + productionWarmUpFrames();
+}

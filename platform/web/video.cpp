@@ -79,9 +79,11 @@ EM_JS(void, pageFrameShown, (), {
 // The program resumes inside the browser's callback, and when it ends there (exit() at the end
 // of the run) emscripten unwinds it by throwing its ExitStatus: caught here, where it is no error,
 // instead of surfacing as an uncaught exception (EM_ASYNC_JS resumes it inside a promise that
-// nothing catches). Both are Asyncify imports (cmake/web.cmake).
+// nothing catches). Both are Asyncify imports (cmake/web.cmake). A program the page abandoned
+// (Module.vornAbandoned: an early start it no longer needs) is not woken: it ends where it is.
 EM_JS(void, pageNextAnimationFrame, (), {
   return Asyncify.handleSleep(wakeUp => requestAnimationFrame(() => {
+    if (Module.vornAbandoned) return;
     try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
   }));
 });
@@ -91,10 +93,30 @@ EM_JS(void, pageYield, (), {
   return Asyncify.handleSleep(wakeUp => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
+      if (Module.vornAbandoned) return;
       try { wakeUp(); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
     };
     channel.port2.postMessage(0);
   });
+});
+
+// The early start: the page starts the program when its data is in, while the dialog still
+// shows, and hands it Run later. Until then the display is the page's, not yet on the screen:
+// the keys stay the dialog's. pageAwaitRun resolves at Run (at once when Run came first) with
+// the choices platformAwaitPlay returns; a program the page gives up (the viewer changed FSAA)
+// is never woken again. The page is told when the precalc is over either way: the next frame
+// is the start-up's black one.
+EM_JS(int, pageHoldsRun, (), {
+  const page = Module.vornPage;
+  return page && page.holdsRun ? 1 : 0;
+});
+EM_JS(int, pageAwaitRun, (), {
+  return Asyncify.handleSleep(wakeUp => Module.vornPage.awaitRun(choices => {
+    try { wakeUp(choices); } catch (e) { if (!(e instanceof ExitStatus)) throw e; }
+  }));
+});
+EM_JS(void, pagePrecalcDone, (), {
+  if (Module.vornPage && Module.vornPage.precalcDone) Module.vornPage.precalcDone();
 });
 
 // The drawing buffer's pixels per CSS pixel of a display on the screen: the page's choice
@@ -244,9 +266,18 @@ bool platformOpenWindow(const PlatformWindowDesc& desc) {
     context = 0;
     return failOpen(openFailedContext, reason);
   }
-  if (!desc.hidden && !offscreen)
+  if (!desc.hidden && !offscreen && !pageHoldsRun())
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKeyDown);
   return true;
+}
+
+int platformAwaitPlay() {
+  pagePrecalcDone();
+  if (!pageHoldsRun()) return -1;
+  const int choices = pageAwaitRun();
+  if (context && onScreen)
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKeyDown);
+  return choices;
 }
 
 bool platformWindowOpen() { return context != 0; }

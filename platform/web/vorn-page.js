@@ -4,7 +4,9 @@
 // into the window or the screen, the touch controls, a lost WebGL context, the error box, and
 // the two requests by address:
 //   index.html?frame=T&size=WxH[&aspect=A]   one frame, as `vorn --frame T` renders it
-//   index.html?timedemo[&size=WxH][&fps=N]   the timedemo; its figures on the page and console
+//   index.html?timedemo[&size=WxH][&fps=N][&readback]   the timedemo; its figures on the page
+//                                            and console (readback: its split waits for the
+//                                            drawing, at some cost in frames)
 // Every address is relative, so the folder works from any folder of any static web server.
 //
 // The program reaches the page through Module.vornPage (platform/web/video.cpp and
@@ -39,9 +41,15 @@
     modes: [],           // [width, height] of each size the dialog offers (the display's modes)
     errorShown: null,    // the text in the error box
     runClickedAt: 0,     // performance.now() of the last Run
-    firstSwapMs: -1,     // Run to the first frame shown (the loading bar's first step), in ms
+    firstSwapMs: -1,     // Run to the first frame shown (a loading step, or the black frame), in ms
+    blackFrameMs: -1,    // Run to the start-up's black frame (the first after the precalc), in ms
     firstFrameMs: -1,    // Run to the first frame of the production, in ms
-    loaded: 0,           // the download's share done (program and data), 0..1
+    loaded: 0,           // what is done before Run can play at once, 0..1: the download's share,
+                         // then the precalc's (the progress figure)
+    download: 0,         // the download's share done (program and data), 0..1
+    prepared: 0,         // the early start's precalc and warm-up, in loading steps, 0..1
+    early: null,         // the program started early, while the dialog shows (its run)
+    earlyStarts: 0,      // programs started early so far
     antialias: false,    // WebGL gives a 4-sample antialiased context
     framesShown: 0,      // swaps so far (the loading bar's included)
     instance: null,      // the program's module while it runs
@@ -109,9 +117,24 @@
   // file the server does not have is left out of the program's file system, so the program
   // reports it missing exactly as the desktop program does.
   const data = { files: new Map(), total: 0, received: 0, done: null, program: null };
+  // The progress figure: the download is its first part, by bytes; the precalc and warm-up of
+  // the early start (below) its last fifth, by loading steps. Where no program starts early
+  // (the FSAA box asks what the browser cannot give: Run shows the program's own text) the
+  // last part counts as done.
+  const precalcShare = 0.2;
   function setProgress(fraction) {
-    page.loaded = fraction;
-    $('loading-bar').value = fraction;
+    page.download = fraction;
+    showProgress();
+  }
+  function setPrepared(fraction) {
+    page.prepared = fraction;
+    showProgress();
+  }
+  function showProgress() {
+    const loaded = page.download < 1 ? page.download * (1 - precalcShare)
+                                     : 1 - precalcShare + precalcShare * page.prepared;
+    page.loaded = page.download === 1 && page.prepared === 1 ? 1 : Math.min(loaded, 0.999);
+    $('loading-bar').value = page.loaded;
     showStatus();
   }
   // The dialog's status line: the download's progress, then whether the page plays offline.
@@ -598,7 +621,9 @@
     let last = 0;
     const tick = now => {
       if (!pace.measured) return;
-      if (page.instance || page.state === 'playing' || page.state === 'loading') {
+      // (an early program's loading steps hold the frames back as a slow display would)
+      if (page.instance || page.state === 'playing' || page.state === 'loading' ||
+          (page.early && !page.early.precalcDone)) {
         last = 0;
       } else {
         if (last && now - last < 200) intervals.push(now - last);
@@ -652,15 +677,21 @@
   }
   $('lost-restore').addEventListener('click', () => { if (page.lost) page.lost.restore(true); });
 
-  page.showDisplay = (width, height, fullscreen, hidden) => {
-    // A canvas keeps the first WebGL context made on it, attributes and all: each display gets
-    // a canvas of its own, so that the multisampled one that replaces the first really is.
+  // A canvas keeps the first WebGL context made on it, attributes and all: each display gets
+  // a canvas of its own, so that the multisampled one that replaces the first really is.
+  function newCanvas() {
     const fresh = document.createElement('canvas');
     fresh.id = 'canvas';
     fresh.tabIndex = -1;
     fresh.addEventListener('webglcontextlost', onContextLost);
     canvas.replaceWith(fresh);
     canvas = fresh;
+  }
+  page.showDisplay = (width, height, fullscreen, hidden) => {
+    newCanvas();
+    showStage(width, height, hidden);
+  };
+  function showStage(width, height, hidden) {
     stage.classList.toggle('offscreen', hidden);
     if (hidden) {
       stage.style.width = width + 'px';
@@ -673,7 +704,9 @@
     if (!hidden) canvas.focus();
     refit();
     restartPace();
-  };
+  }
+  // The program's precalc and warm-up are over: its next frame is the start-up's black one.
+  page.precalcDone = () => { page.precalcOver = true; };
   page.showCursor = showIt => { canvas.style.cursor = showIt ? '' : 'none'; };
   page.frameShown = () => {
     page.framesShown++;
@@ -683,6 +716,10 @@
     if (page.firstSwapMs < 0) {
       page.firstSwapMs = sinceRun;
       console.log(`vorn: first picture ${Math.round(sinceRun)} ms after Run`);
+    }
+    if (page.blackFrameMs < 0 && page.precalcOver) {
+      page.blackFrameMs = sinceRun;
+      console.log(`vorn: black frame ${Math.round(sinceRun)} ms after Run`);
     }
     if (page.firstFrameMs < 0 && audio.timer) {
       page.firstFrameMs = sinceRun;
@@ -734,63 +771,178 @@
     return null;
   }
 
-  // Runs the program with `args`; resolves with its exit status once it has ended.
-  async function runProgram(args) {
-    const compiled = await data.program;
-    page.output = [];
-    const errors = [];
-    page.exitStatus = null;
-    return new Promise((resolve) => {
+  // One run of the program with `args`: { exited: a promise of its exit status, ... }.
+  // An early run (the early start below) is started while the dialog shows and waits, after its
+  // precalc and warm-up, for the viewer's Run (startPlaying): until then its console lines are
+  // held back, its display is not shown, an error of its own ends it quietly (Run then starts
+  // the program afresh, which tells the error), and the page's figure follows its loading steps.
+  function startRun(args, early) {
+    const run = { args, early, started: !early, abandoned: false, failed: false, status: null,
+                  output: [], errors: [], instance: null, display: null, precalcDone: false,
+                  wake: null, choices: 0 };
+    let finish;
+    run.exited = new Promise(resolve => {
       let finished = false;
-      const finish = status => {
-        if (finished) return;
+      finish = status => {
+        if (finished || run.abandoned) return;
         finished = true;
-        page.exitStatus = status;
-        audio.close();
+        run.status = status;
+        if (!run.started) {
+          run.failed = true;
+          if (page.early === run) setPrepared(1);  // nothing more to prepare: Run starts afresh
+        } else {
+          page.exitStatus = status;
+          audio.close();
+        }
         resolve(status);
       };
-      const module = {
-        // A copy: newer emscripten puts the program's name in front of the array it is given,
-        // and a run that goes on after a lost context passes the same choices again.
-        arguments: args.slice(),
-        canvas,
-        vornPage: page,
-        print: line => { page.output.push(line); console.log(line); },
-        printErr: line => { errors.push(line); console.error(line); },
-        // The module compiled while the page loaded, instantiated afresh for this run.
-        instantiateWasm: (imports, receive) => {
-          WebAssembly.instantiate(compiled, imports).then(instance => receive(instance, compiled), error => {
-            showError(`VORN could not start: ${error && error.message ? error.message : error}`);
+    });
+    const module = {
+      // A copy: newer emscripten puts the program's name in front of the array it is given,
+      // and a run that goes on after a lost context passes the same choices again.
+      arguments: args.slice(),
+      canvas,
+      vornPage: early ? earlyPage(run) : page,
+      print: line => { run.output.push(line); if (run.started) console.log(line); },
+      printErr: line => { run.errors.push(line); if (run.started) console.error(line); },
+      // The module compiled while the page loaded, instantiated afresh for this run.
+      instantiateWasm: (imports, receive) => {
+        data.program.then(compiled => WebAssembly.instantiate(compiled, imports)
+          .then(instance => receive(instance, compiled))).catch(error => {
+            if (run.started) showError(`VORN could not start: ${error && error.message ? error.message : error}`);
             finish(-1);
           });
-          return {};
-        },
-        preRun: [m => {
-          const fs = m.FS || module.FS;
-          // ?debugclock: every song-clock reading and seek on the console, as VORN_DEBUG_CLOCK=1
-          // prints them on the desktop.
-          if (params.has('debugclock')) m.ENV.VORN_DEBUG_CLOCK = '1';
-          fs.mkdir('/data');
-          for (const [name, bytes] of data.files) if (bytes) fs.writeFile('/data/' + name, bytes);
-        }],
-        onExit: status => {
-          if (status !== 0 && page.errorShown === null && !page.lost) {
-            const line = lastErrorLine(errors);
-            showError(line || `VORN stopped with status ${status}.`, line !== null);
-          }
-          finish(status);
-        },
-        onAbort: what => {
-          const line = lastErrorLine(errors);
+        return {};
+      },
+      preRun: [m => {
+        const fs = m.FS || module.FS;
+        // ?debugclock: every song-clock reading and seek on the console, as VORN_DEBUG_CLOCK=1
+        // prints them on the desktop.
+        if (params.has('debugclock')) m.ENV.VORN_DEBUG_CLOCK = '1';
+        // ?readback: the timedemo's split waits for the drawing (capture/timedemo.cpp).
+        if (params.has('readback')) m.ENV.VORN_TIMEDEMO_READBACK = '1';
+        fs.mkdir('/data');
+        for (const [name, bytes] of data.files) if (bytes) fs.writeFile('/data/' + name, bytes);
+      }],
+      onExit: status => {
+        if (run.started && status !== 0 && page.errorShown === null && !page.lost) {
+          const line = lastErrorLine(run.errors);
+          showError(line || `VORN stopped with status ${status}.`, line !== null);
+        }
+        finish(status);
+      },
+      onAbort: what => {
+        if (run.started) {
+          const line = lastErrorLine(run.errors);
           showError(line || `VORN stopped: ${what}`, line !== null);
-          finish(-1);
-        },
-      };
-      createVorn(module).then(instance => { page.instance = instance; }, error => {
-        showError(`VORN could not start: ${error && error.message ? error.message : error}`);
+        }
         finish(-1);
-      });
+      },
+    };
+    run.module = module;
+    if (!early) {
+      page.output = run.output;
+      page.exitStatus = null;
+    }
+    createVorn(module).then(instance => {
+      run.instance = instance;
+      if (run.started && !run.abandoned) page.instance = instance;
+    }, error => {
+      if (run.started) showError(`VORN could not start: ${error && error.message ? error.message : error}`);
+      finish(-1);
     });
+    return run;
+  }
+
+  // ---- the early start -------------------------------------------------------------------------
+  // The precalc (textures, meshes, the GL programs) and the warm-up take seconds, more than the
+  // download on a fast line: the page starts the program for them as soon as its data is in,
+  // while the dialog shows, with the dialog's choices, and Run then only shows the display,
+  // its black frame and the two-second pause. The program yields between its loading steps, as
+  // it always does, so the dialog keeps taking input. Run's choices that need no other precalc
+  // go to the program when it starts to play: Loop and Fewer flashes (platformAwaitPlay), the
+  // size (the display's buffer follows the picture, and the program makes its render targets
+  // again for it). FSAA is the WebGL context's own: a change abandons the early program and
+  // starts another. A program abandoned is never woken again (platform/web/video.cpp) and its
+  // context is let go at once.
+  //
+  // What the program asks of the page goes through the run's own face of it: until Run, its
+  // display stays off the screen, its frames count as loading steps and an error is its own.
+  function earlyPage(run) {
+    const face = Object.create(page);
+    face.holdsRun = true;
+    face.awaitRun = wake => {
+      run.wake = wake;
+      if (run.started) Promise.resolve().then(() => wake(run.choices));
+    };
+    face.precalcDone = () => {
+      run.precalcDone = true;
+      if (page.early === run) setPrepared(1);
+      if (run.started) page.precalcDone();
+    };
+    face.showDisplay = (width, height, fullscreen, hidden) => {
+      newCanvas();
+      run.canvas = canvas;
+      if (run.started) showStage(width, height, hidden);
+      else run.display = [width, height, fullscreen, hidden];
+    };
+    face.frameShown = () => {
+      if (run.started) {
+        page.frameShown();
+        return;
+      }
+      const program = run.instance || run.module;
+      if (page.early === run && program._vornWebLoadingSteps)
+        setPrepared(Math.min(program._vornWebLoadingSteps() / program._vornWebLoadingStepsInAll(), 0.99));
+    };
+    face.message = (error, text) => { if (run.started) page.message(error, text); };
+    face.displayLost = () => {
+      if (run.started) page.displayLost();
+      else run.failed = true;  // Run starts afresh on a new context
+    };
+    return face;
+  }
+  // Starts the early program for the dialog's choices, unless the one running has them.
+  function startEarly() {
+    if (page.state !== 'dialog' || !data.ready || isRequest()) return;
+    const fsaa = $('fsaa').checked;
+    if (page.early && page.early.fsaa === fsaa && !page.early.failed) return;
+    abandonEarly();
+    // The browser cannot antialias: Run shows the program's own text for it.
+    if (fsaa && !page.antialias) {
+      setPrepared(1);
+      return;
+    }
+    setPrepared(0);
+    const run = startRun(choiceArgs(sizes[Number($('size').value)]), true);
+    run.fsaa = fsaa;
+    page.early = run;
+    page.earlyStarts++;
+  }
+  function abandonEarly() {
+    const run = page.early;
+    if (!run) return;
+    page.early = null;
+    run.abandoned = true;
+    run.module.vornAbandoned = true;
+    if (run.canvas) {
+      const gl = run.canvas.getContext('webgl');
+      const lose = gl && gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+    }
+  }
+  // Run hands the early program the viewer's choices: from here on it is the page's run.
+  function startPlaying(run, choices) {
+    run.started = true;
+    run.choices = choices;
+    page.output = run.output;
+    page.exitStatus = null;
+    for (const line of run.output) console.log(line);
+    for (const line of run.errors) console.error(line);
+    if (run.instance) page.instance = run.instance;
+    if (run.display) showStage(run.display[0], run.display[1], run.display[3]);
+    if (run.precalcDone) page.precalcDone();
+    if (run.wake) Promise.resolve().then(() => run.wake(choices));
   }
 
   // ---- the setup dialog ------------------------------------------------------------------------
@@ -849,6 +1001,7 @@
   }
   $('size').addEventListener('change', showAspect);
   $('fullscreen').addEventListener('change', () => fillSizes(true));
+  $('fsaa').addEventListener('change', startEarly);
   // The window's size is the first entry: it follows the window while the dialog shows.
   window.addEventListener('resize', () => { if (page.state === 'dialog') fillSizes(true); });
 
@@ -860,6 +1013,7 @@
     show('setup');
     setProgress(data.total ? data.received / data.total : 0);
     $('run').focus();
+    startEarly();
   }
 
   $('choices').addEventListener('submit', event => {
@@ -867,14 +1021,14 @@
     play();
   });
   $('exit').addEventListener('click', () => {
+    abandonEarly();
     page.state = 'closed';
     show('closed');
     window.close();  // closes only a window a script opened; the note stays otherwise
   });
 
-  async function play() {
-    if (page.state !== 'dialog') return;
-    const entry = sizes[Number($('size').value)];
+  // The program's command line for the dialog's choices and a size of its list.
+  function choiceArgs(entry) {
     const [width, height] = entry.drawing;
     // The program's display is a window holding the picture alone: 16:9, square pixels.
     const args = ['--no-dialog', '--windowed', '--mode', `${width}x${height}`, '--aspect', '16:9'];
@@ -883,9 +1037,27 @@
     // The box decides outright, as the desktop dialog's does: ticked where the browser cannot
     // antialias, the program says so in its error box.
     args.push($('fsaa').checked ? '--fsaa' : '--no-fsaa');
+    return args;
+  }
+
+  async function play() {
+    if (page.state !== 'dialog') return;
+    const entry = sizes[Number($('size').value)];
+    const args = choiceArgs(entry);
+    // The early program plays if it was started for this FSAA and has not failed; the other
+    // choices go to it as it starts to play (the values of platformAwaitPlay's choices).
+    let early = page.early;
+    page.early = null;
+    if (early && (early.failed || early.fsaa !== $('fsaa').checked)) {
+      page.early = early;
+      abandonEarly();
+      early = null;
+    }
+    const choices = ($('loop').checked ? 1 : 0) | ($('gentle').checked ? 2 : 0);
     // Within the click: sound and full screen are granted to a viewer's click only.
     page.runClickedAt = performance.now();
-    page.firstSwapMs = page.firstFrameMs = -1;
+    page.firstSwapMs = page.blackFrameMs = page.firstFrameMs = -1;
+    page.precalcOver = false;
     page.state = 'loading';
     page.entry = entry;
     // A new viewer's run starts at the screen's own ratio.
@@ -911,7 +1083,11 @@
     let start = null;
     for (;;) {
       page.state = 'playing';
-      status = await runProgram(start === null ? args : [...args, '--start', start]);
+      let run = early;
+      early = null;
+      if (run) startPlaying(run, choices);
+      else run = startRun(start === null ? args : [...args, '--start', start], false);
+      status = await run.exited;
       page.instance = null;
       if (!page.lost) break;
       // A lost context: the run ended; the next one goes on from the same song position once
@@ -943,7 +1119,7 @@
     if (params.get('aspect')) args.push('--aspect', params.get('aspect'));
     page.state = 'rendering';
     show('stage');
-    const status = await runProgram(args);
+    const status = await startRun(args, false).exited;
     if (status !== 0 || page.errorShown !== null) return;
     const png = page.instance.FS.readFile('/frame.png');
     const url = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
@@ -964,7 +1140,7 @@
     page.state = 'rendering';
     $('output').textContent = 'Timedemo running…';
     show('stage+report');
-    const status = await runProgram(args);
+    const status = await startRun(args, false).exited;
     if (status !== 0) return;
     $('output').textContent = page.output.join('\n');
     page.state = 'report';
@@ -977,9 +1153,13 @@
     showError(startupProblem);
     return;
   }
-  data.done = download().then(() => { data.ready = true; });
+  data.done = download().then(() => {
+    data.ready = true;
+    startEarly();
+  });
   data.done.then(() => keepForOffline(isRequest()), () => {});
   if (isRequest()) {
+    setPrepared(1);  // a request's program starts with its data
     data.done.then(() => (params.has('frame') ? renderFrame() : runTimedemo()),
                    error => showError(error.message));
   } else {

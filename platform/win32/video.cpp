@@ -591,6 +591,9 @@ bool platformSetVsync(bool on) {
   return false;
 }
 
+// Run started the program: nothing to wait for.
+int platformAwaitPlay() { return -1; }
+
 int platformSwapInterval() {
   auto getSwapInterval = reinterpret_cast<PFNWGLGETSWAPINTERVALEXTPROC>(
       reinterpret_cast<void*>(wglGetProcAddress("wglGetSwapIntervalEXT")));

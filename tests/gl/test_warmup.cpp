@@ -43,6 +43,8 @@ void runWholeSong(bool shaders, int fps) {
   const GLObjectsMade afterWarmUp = vornGLObjectsMade();
   // Spiral, slides, title and cloud open and closed in the combinations the song has.
   EXPECT_GE(drawn, 6);
+  // A page's progress figure counts on the frames announced before they are drawn.
+  EXPECT_EQ(productionWarmUpFrames(), drawn);
   EXPECT_EQ(vornRandState, randomState) << "the warm-up moved the shared generator";
   EXPECT_EQ(vornSpinTablesFilled(), spinFilled) << "the warm-up left the spin table filled";
   EXPECT_EQ(spectrum, songSpectrum);

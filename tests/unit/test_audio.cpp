@@ -201,6 +201,52 @@ TEST(AudioLayer, DecodesTheSongAndTellsBadStreamsApart) {
   platformAudioSetOffline(false);
 }
 
+// The start-up decodes the song within its pause, before the output opens: the open that
+// follows takes those samples (or that error) for the same bytes, and decodes anything else.
+TEST(AudioLayer, APredecodedSongOpensWithTheSamplesOfAPlainOpen) {
+  platformAudioSetOffline(true);
+  std::vector<unsigned char> song = vornTestSong();
+  TestSongDesc mono;
+  mono.channels = 1;
+  std::vector<unsigned char> monoSong = vornTestSong(mono);
+  const std::vector<unsigned char> text = {'n', 'o', 't', ' ', 'o', 'g', 'g', '\n'};
+  auto samples = [](PlatformAudioStream* stream) {
+    const int16_t* pcm = platformAudioPcm(stream);
+    return std::vector<int16_t>(pcm, pcm + 2 * platformAudioFrameCount(stream));
+  };
+  auto open = [](const std::vector<unsigned char>& bytes) {
+    return platformAudioOpen(bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+  };
+  auto predecode = [](const std::vector<unsigned char>& bytes) {
+    platformAudioPredecode(bytes.data(), static_cast<int32_t>(bytes.size()));
+  };
+  predecode(song);  // before the layer is initialised, as the start-up's pause does it
+  ASSERT_TRUE(platformAudioInit());
+  PlatformAudioStream* taken = open(song);
+  ASSERT_NE(taken, nullptr);
+  PlatformAudioStream* plain = open(song);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(platformAudioFrameCount(taken), 3 * 44100);
+  EXPECT_EQ(samples(taken), samples(plain));
+  platformAudioCloseStream(taken);
+  platformAudioCloseStream(plain);
+
+  // Other bytes than those decoded ahead: decoded as they are (the mono song on both sides).
+  predecode(song);
+  PlatformAudioStream* other = open(monoSong);
+  ASSERT_NE(other, nullptr);
+  const std::vector<int16_t> monoSamples = samples(other);
+  for (size_t i = 0; i + 1 < monoSamples.size(); i += 2) ASSERT_EQ(monoSamples[i], monoSamples[i + 1]);
+  platformAudioCloseStream(other);
+
+  // A song that does not decode: its error at the open, as without the predecode.
+  predecode(text);
+  EXPECT_EQ(open(text), nullptr);
+  EXPECT_EQ(platformAudioGetError(), audioErrFileFormat);
+  platformAudioClose();
+  platformAudioSetOffline(false);
+}
+
 TEST(AudioLayer, OfflinePositionsWrapAndTheSpectrumIsAFunctionOfThePosition) {
   platformAudioSetOffline(true);
   ASSERT_TRUE(platformAudioInit());

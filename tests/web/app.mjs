@@ -316,8 +316,10 @@ if (selected.includes('update')) await results.check('a changed build replaces e
     const { mark, build: newBuild } = nextBuild(folder, ['index.html', 'vorn-page.js', 'vorn.js']);
     assert(newBuild !== oldBuild, `the worker's build stayed ${oldBuild}`);
     await page.reload();
-    // The page of the old build sees the new one take over.
-    await page.waitForFunction(() => window.vornPage.offline === 'updated', null, { timeout: 120000 });
+    // The page of the old build sees the new one take over (the status line says so once the
+    // page's own loading, its precalc included, is over).
+    await page.waitForFunction(() => window.vornPage.offline === 'updated' && window.vornPage.loaded === 1,
+                               null, { timeout: 120000 });
     const status = await page.evaluate(() => document.getElementById('status').textContent);
     assert(/a new version plays after a reload/.test(status), `the status line says "${status}"`);
     const found = await readCaches(page);

@@ -7,6 +7,11 @@
 //             Page Down jumps a pattern, a lost WebGL context gives its sentence and the run goes
 //             on from the same song position when the context comes back, Escape ends (full
 //             screen left, sound stopped, no uncaught error) and the page offers to play again
+//   early     the program started while the dialog shows: Run pressed before its precalc is over
+//             plays (the loading steps, then the piece); FSAA changed in the dialog starts another
+//             whose context has it, and a size changed after its precalc is the picture's size
+//             (the first frame after Run is the black one: nothing was left to prepare); one
+//             that fails (a data file missing) stays quiet until Run shows its error
 //   devices   a phone (upright, then turned while playing) and a tablet: Run by tap with the
 //             defaults plays, the picture 16:9 inside the screen, a tap shows the controls, Pause
 //             and Resume by tap, no focus ring
@@ -31,7 +36,7 @@ import { startServer, launch, launchFirefox, openPage, closePage, waitFor, waitF
 
 const [dist, out, casesDir, tablePath] = process.argv.slice(2);
 const selected = (process.env.VORN_WEB_TESTS ||
-                  'dialog play devices trouble frames baddata nowebgl noaa file firefox').split(/\s+/);
+                  'dialog play early devices trouble frames baddata nowebgl noaa file firefox').split(/\s+/);
 const minPsnr = 35;
 fs.mkdirSync(out, { recursive: true });
 const results = checks();
@@ -329,6 +334,102 @@ if (selected.includes('play')) {
     return 'ended.png';
   });
   await page.context().close();
+}
+
+// ---- the early start ------------------------------------------------------------------------
+// The page starts the program when its data is in, while the dialog shows; Run hands it the
+// viewer's choices. Each case plays to a lit picture and ends with Escape.
+const earlyCases = [
+  { name: 'Run before the early precalc is over: its loading steps, then the piece',
+    viewport: { width: 640, height: 480 }, shot: 'early-run',
+    // Run as soon as the early program has started (the download at 100 %, the precalc at
+    // its first steps)
+    ready: () => window.vornPage.early && window.vornPage.download === 1 && window.vornPage.prepared < 0.5,
+    duringPrecalc: true, canvas: '640x360', antialias: true },
+  { name: 'FSAA unticked, then a smaller size once the precalc is over: the new context, the new size',
+    viewport: { width: 800, height: 600 }, shot: 'early-resized',
+    untickFsaa: true, size: '640 x 480',
+    ready: () => window.vornPage.loaded === 1 && window.vornPage.earlyStarts === 2,
+    duringPrecalc: false, canvas: '640x360', antialias: false },
+];
+if (selected.includes('early')) await results.check('an early program that fails: the dialog stays quiet, Run shows the program\'s error', async () => {
+  const page = await openPage(browser, { viewport: { width: 640, height: 480 } });
+  try {
+    // A slide the server does not have: the precalc stops at it with the desktop's fatal text.
+    await page.route('**/data/b3.jpg', route => route.fulfill({ status: 404, body: '' }));
+    await page.goto(site);
+    await waitForState(page, ['dialog'], 30000);
+    await waitFor(page, () => window.vornPage.loaded === 1, null, 180000);
+    const before = await page.evaluate(() => ({ state: window.vornPage.state, error: window.vornPage.errorShown,
+                                                starts: window.vornPage.earlyStarts, failed: window.vornPage.early.failed }));
+    const loggedBefore = page.lines.filter(l => /^VORN: /.test(l.text)).map(l => l.text);
+    assert(before.starts === 1 && before.failed, `early programs ${before.starts}, the first failed: ${before.failed}`);
+    assert(before.state === 'dialog' && before.error === null, `before Run: state ${before.state}, error ${before.error}`);
+    assert(loggedBefore.length === 0, `errors on the console before Run: ${loggedBefore.join(' | ')}`);
+    await page.click('#run');
+    await waitForState(page, ['error'], 120000);
+    const error = await page.evaluate(() => window.vornPage.errorShown);
+    const logged = page.lines.filter(l => /^VORN: /.test(l.text)).map(l => l.text);
+    assert(error === 'error opening file: data/b3.jpg', `after Run the page says: ${error}`);
+    assert(logged.length === 1 && logged[0] === 'VORN: ' + error, `the console's errors: ${logged.join(' | ')}`);
+    return error;
+  } finally {
+    await closePage(page);
+  }
+});
+if (selected.includes('early')) for (const c of earlyCases) {
+  await results.check(c.name, async () => {
+    const page = await openPage(browser, { viewport: c.viewport });
+    try {
+      await page.goto(site);
+      await waitForState(page, ['dialog'], 30000);
+      if (c.untickFsaa) {
+        // The first early program's precalc over first: the second one replaces a finished one.
+        await waitFor(page, () => window.vornPage.loaded === 1, null, 180000);
+        await page.click('#fsaa');
+      }
+      if (c.size) await page.selectOption('#size', { label: c.size });
+      await waitFor(page, c.ready, null, 180000);
+      const before = await page.evaluate(() => [window.vornPage.prepared, window.vornPage.earlyStarts]);
+      await page.click('#run');
+      await waitForLine(page, /^vorn: first frame \d+ ms after Run/, 180000);
+      const seen = await page.evaluate(() => {
+        const c = document.getElementById('canvas');
+        const gl = c.getContext('webgl');
+        return { swap: window.vornPage.firstSwapMs, black: window.vornPage.blackFrameMs,
+                 first: window.vornPage.firstFrameMs, canvas: `${c.width}x${c.height}`,
+                 antialias: gl.getContextAttributes().antialias, starts: window.vornPage.earlyStarts };
+      });
+      assert(seen.black >= 0 && seen.first > seen.black, `Run to the black frame ${seen.black} ms, to the first frame ${seen.first} ms`);
+      if (c.duringPrecalc) {
+        assert(seen.swap < seen.black, `the first swap after Run (${seen.swap} ms) was the black frame (${seen.black} ms): ` +
+               `Run came after the precalc (${before[0]} done when Run was pressed)`);
+      } else {
+        assert(seen.swap === seen.black, `the first swap after Run came ${seen.swap} ms after it, the black frame ` +
+               `${seen.black} ms: the precalc was not over at Run`);
+      }
+      assert(seen.starts === before[1], `${seen.starts} programs started early, ${before[1]} when Run was pressed`);
+      assert(seen.antialias === c.antialias, `the context antialiases: ${seen.antialias}`);
+      // The song moves, and the picture drawn is the size chosen, lit (from 9.5 s to 18 s the
+      // piece is lit all the time).
+      await waitFor(page, () => window.vornPage.songSeconds() > 9.5, null, 120000);
+      const canvas = await page.evaluate(() => { const c = document.getElementById('canvas'); return `${c.width}x${c.height}`; });
+      assert(canvas === c.canvas, `the canvas draws ${canvas}, not ${c.canvas}`);
+      const shot = path.join(out, `${c.shot}.png`);
+      const box = await litShot(page, shot);
+      assert(brightest(shot) > 64, `the playing picture is nearly black (${c.shot}.png)`);
+      await page.keyboard.press('Escape');
+      await waitForState(page, ['dialog', 'error'], 60000);
+      const ended = await page.evaluate(() => ({ state: window.vornPage.state, status: window.vornPage.exitStatus }));
+      assert(ended.state === 'dialog' && ended.status === 0, `state ${ended.state}, status ${ended.status}`);
+      const errors = page.lines.filter(l => l.type === 'pageerror' || /^VORN: |ExitStatus|Uncaught/.test(l.text));
+      assert(errors.length === 0, `errors on the console: ${errors.map(l => l.text).join(' | ')}`);
+      return `Run to the black frame ${Math.round(seen.black)} ms, to the first frame ${Math.round(seen.first)} ms ` +
+             `(${Math.round(100 * before[0])} % prepared at Run); ${canvas}; ${box}; ${c.shot}.png`;
+    } finally {
+      await closePage(page);
+    }
+  });
 }
 
 // ---- phones and tablets ------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #   tests/web/run.sh [FOLDER [LINUX_BUILD]]
 # FOLDER defaults to dist/vorn-<version>-web, LINUX_BUILD to build/ (its vorn gives the frames
 # and error lines the page is held to, its make_testsong the bad-data songs).
-# VORN_WEB_TESTS="dialog play devices trouble frames baddata nowebgl noaa file firefox app screen
+# VORN_WEB_TESTS="dialog play early devices trouble frames baddata nowebgl noaa file firefox app screen
 # pixels refit pace" picks some (default: all); "app" is tests/web/app.mjs (the manifest, the
 # worker, offline play, the dialog on phones), VORN_APP_TESTS picks among its cases; "screen",
 # "pixels", "refit" and "pace" are tests/web/screen.mjs (the screen recorded while the page plays,
@@ -20,7 +20,7 @@ DIST=$(readlink -f "${1:-$root/dist/vorn-$version-web}")
 BUILD=$(readlink -f "${2:-$root/build}")
 DATA="${VORN_DATA_DIR:-$root/data}"
 OUT="$BUILD/test-output/web"
-TESTS=" ${VORN_WEB_TESTS:-dialog play devices trouble frames baddata nowebgl noaa file firefox app screen pixels refit pace} "
+TESTS=" ${VORN_WEB_TESTS:-dialog play early devices trouble frames baddata nowebgl noaa file firefox app screen pixels refit pace} "
 fail() { echo "web: FAIL: $*"; echo "web: 0 passed, 1 failed"; exit 1; }
 [ -f "$DIST/index.html" ] && [ -f "$DIST/vorn.wasm" ] || fail "no browser build in $DIST (scripts/build-web)"
 [ -x "$BUILD/vorn" ] || fail "no Linux program in $BUILD"
