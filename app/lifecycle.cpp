@@ -5,6 +5,7 @@
 
 #include "app/lifecycle.h"
 #include "engine/render/compositor.h"
+#include "engine/render/loadingbar.h"
 #include "engine/render/renderstate.h"
 #include "engine/render/vecmath.h"
 #include "engine/textures/texture.h"
@@ -57,6 +58,7 @@ void vornSetup() {
 }
 
 void vornInit() {
+  loadingStepsInAll = loadingBarSteps + productionWarmUpFrames();
   vornSetup();
   productionPrecalc();
   productionWarmUp();  // the last loading steps: no program is built in the middle of the piece

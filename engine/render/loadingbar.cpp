@@ -6,6 +6,8 @@
 #include "shell/display.h"
 #include "shell/shell.h"
 
+int loadingStepsInAll = loadingBarSteps;
+
 void vornLoadingStep() {
   if (playbackStarted) return;
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -5,7 +5,6 @@
 
 #include "engine/render/loadingbar.h"
 #include "music/songclock.h"
-#include "production/production.h"
 #include "shell/shell.h"
 
 // -1 until the music has started.
@@ -22,5 +21,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vornWebPaused() { return pauseTime != 0.0f ?
 // own, then one a warm-up frame), for the page's progress figure while its dialog shows.
 extern "C" EMSCRIPTEN_KEEPALIVE int vornWebLoadingSteps() { return loadingSteps; }
 extern "C" EMSCRIPTEN_KEEPALIVE int vornWebLoadingStepsInAll() {
-  return loadingBarSteps + productionWarmUpFrames();
+  return loadingStepsInAll;
 }
