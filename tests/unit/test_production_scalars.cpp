@@ -340,8 +340,11 @@ TEST(GentleScalars, FadesAndCaps) {
         << f.size << " at " << f.distance;
   struct Cube {
     float centre, extent, expected;
-  } cubes[] = {{12.0f, 10.0f, 1.0f}, {30.0f, 3.0f, 1.0f}, {11.0f, 10.0f, 0.5f},
-               {10.0f, 10.0f, 0.0f}, {-5.0f, 1.0f, 0.0f}};
+  } cubes[] = {{10.0f + gentleCubeDistance, 10.0f, 1.0f},         // its nearest point at the limit
+               {30.0f, 3.0f, 1.0f},
+               {10.0f + gentleCubeDistance / 2, 10.0f, 0.5f},     // half way to the eye
+               {11.0f, 10.0f, 1.0f / gentleCubeDistance},         // a unit before it
+               {10.0f, 10.0f, 0.0f}, {-5.0f, 1.0f, 0.0f}};         // touching it, behind it
   for (const Cube& c : cubes)
     EXPECT_FLOAT_EQ(gentleCubeFade(c.centre, c.extent), c.expected) << c.centre;
   // The spiral and the slides: the same below the cap, never above it.
@@ -354,6 +357,40 @@ TEST(GentleScalars, FadesAndCaps) {
     capped += spiralAlpha(t) > gentleSpiralCap;
   }
   EXPECT_GT(capped, 100);
+}
+
+// The gentle jitter is the normal one for the second half of every quarter beat; across the
+// quarter beat's start, where the normal one jumps by twice (frac(t/16)^2 + phraseCurve), it
+// moves by less than a tenth of that over a frame of 60 fps (the smoothstep starts flat), and
+// it never leaves the normal one's two values.
+TEST(GentleScalars, JitterEasesTheJumpAndIsTheNormalOneOtherwise) {
+  const double frame = 130.0 / 960.0 / 60.0;  // one frame of 60 fps in patterns
+  int matched = 0, eased = 0;
+  for (int k = 6 * 64; k < 8 * 64; ++k) {  // patterns 6 and 7: the jump is 0.28 or more
+    for (int j = 0; j < 8; ++j) {
+      const float t = static_cast<float>((k + (j + 0.5) / 8.0) / 64.0);
+      const float phrase = phraseCurve(t);
+      const float normal = jitter(t, phrase), gentle = gentleJitter(t, phrase);
+      const float reach = std::fabs(normal - 1.0f);
+      EXPECT_LE(std::fabs(gentle - 1.0f), reach * (1.0f + 1e-6f)) << t;
+      if (j >= 4) {
+        EXPECT_EQ(gentle, normal) << t;
+        ++matched;
+      } else {
+        eased += gentle != normal;
+      }
+    }
+    // Around the start of quarter beat k: the normal jitter jumps, the gentle one does not.
+    const float before = static_cast<float>(k / 64.0 - frame / 2), after =
+        static_cast<float>(k / 64.0 + frame / 2);
+    const float jump = std::fabs(jitter(after, phraseCurve(after)) - jitter(before, phraseCurve(before)));
+    const float step =
+        std::fabs(gentleJitter(after, phraseCurve(after)) - gentleJitter(before, phraseCurve(before)));
+    EXPECT_GT(jump, 0.25f) << k;
+    EXPECT_LT(step, 0.1f * jump) << k;
+  }
+  EXPECT_EQ(matched, 2 * 64 * 4);
+  EXPECT_EQ(eased, 2 * 64 * 4);
 }
 
 // Across a beat of normal play the kick falls to a quarter; the gentle one to about three
