@@ -329,10 +329,10 @@ TEST(GentleScalars, BassLevelFromTheSpanItReads) {
 TEST(GentleScalars, FadesAndCaps) {
   struct Fade {
     float size, distance, expected;
-  } sprites[] = {{1.0f, 4.0f, 1.0f},    // covers 0.25 of the height (tan 1)
-                 {1.0f, 2.0f, 1.0f},    // 0.5: the limit
-                 {1.0f, 1.0f, 0.25f},   // 1.0: (0.5 / 1)^2
-                 {1.0f, 0.25f, 1.0f / 64.0f},
+  } sprites[] = {{1.0f, 4.0f, 1.0f},  // covers 0.25 of the height (tan 1)
+                 {gentleSpriteCover, 1.0f, 1.0f},  // the limit
+                 {1.0f, 1.0f, gentleSpriteCover * gentleSpriteCover},  // 1.0: (limit / 1)^2
+                 {1.0f, 0.25f, gentleSpriteCover * gentleSpriteCover / 16.0f},  // 4: (limit / 4)^2
                  {1.0f, 0.0f, 0.0f},    // at the eye
                  {1.0f, -3.0f, 0.0f}};  // behind it
   for (const Fade& f : sprites)
@@ -340,11 +340,8 @@ TEST(GentleScalars, FadesAndCaps) {
         << f.size << " at " << f.distance;
   struct Cube {
     float centre, extent, expected;
-  } cubes[] = {{10.0f + gentleCubeDistance, 10.0f, 1.0f},         // its nearest point at the limit
-               {30.0f, 3.0f, 1.0f},
-               {10.0f + gentleCubeDistance / 2, 10.0f, 0.5f},     // half way to the eye
-               {11.0f, 10.0f, 1.0f / gentleCubeDistance},         // a unit before it
-               {10.0f, 10.0f, 0.0f}, {-5.0f, 1.0f, 0.0f}};         // touching it, behind it
+  } cubes[] = {{12.0f, 10.0f, 1.0f}, {30.0f, 3.0f, 1.0f}, {11.0f, 10.0f, 0.5f},
+               {10.0f, 10.0f, 0.0f}, {-5.0f, 1.0f, 0.0f}};
   for (const Cube& c : cubes)
     EXPECT_FLOAT_EQ(gentleCubeFade(c.centre, c.extent), c.expected) << c.centre;
   // The spiral and the slides: the same below the cap, never above it.
