@@ -8,7 +8,11 @@
 #      frame at T, and differs from the normal frame there;
 #   3. shards carry it in their manifests: gentle shards join into the capture's frames, a
 #      gentle and a normal shard do not join;
-#   4. it is still the piece: contact sheets of both compared by bench/likeness.py.
+#   4. it is still the piece: contact sheets of both compared by bench/likeness.py, and both
+#      versions' frames at 20 evenly spaced positions (the middles of 20 equal spans of the
+#      song's 60 fps grid);
+#   5. larger pictures flash more (finer detail moving over more pixels): the worst span of the
+#      gentle song, 182.5-186 s, keeps the margin at 640x360 too, at 60 and 30 fps.
 set -euo pipefail
 vorn=$1
 out=$2/test-output/flashes
@@ -84,4 +88,19 @@ done
 "$python" "$VORN_SOURCE_DIR/bench/likeness.py" "$out/sheet-normal.png" "$out/sheet-gentle.png" \
   --positions 18 >"$out/likeness.txt" || { cat "$out/likeness.txt" >&2; fail "no longer the piece"; }
 tail -2 "$out/likeness.txt"
+# 7 of the 20 positions measure 0.9 or more; the others are frames where the normal piece's bass
+# level dips for a frame, where its spiral flashes, or where its near sprites fill the picture.
+"$python" "$VORN_SOURCE_DIR/bench/likeness.py" --vorn "$vorn" --data "$VORN_DATA_DIR" --count 20 \
+  --positions 7 >"$out/likeness-20.txt" || { cat "$out/likeness-20.txt" >&2; fail "no longer the piece (20 positions)"; }
+tail -2 "$out/likeness-20.txt"
+
+# 5. 640x360 where the gentle piece flashes most.
+timeout 600 "$vorn" "${data[@]}" --gentle --capture "$out/large/" --size 640x360 --start 182.5 \
+  --duration 3.5 --jobs 2 2>/dev/null || fail "the gentle capture at 640x360"
+for step in 1 2; do
+  "${analyser[@]}" "$out/large" --start 182.5 --step "$step" --margin 4 >"$out/large-$step.txt" ||
+    { cat "$out/large-$step.txt" >&2; fail "the gentle piece flashes at 640x360 (at $((60 / step)) fps)"; }
+  echo "gentle at 640x360, 182.5-186 s, $((60 / step)) fps:"; sed -n 2p "$out/large-$step.txt"
+done
+rm -rf "$out/large"
 echo "PASS ($((SECONDS - started)) s)"
