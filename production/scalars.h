@@ -93,11 +93,6 @@ void computeParticleCloud(float sceneTime, Vec3* positions, float* sizes, Vec3* 
 // loudness from one bar to the next. `stereo` holds the song's frameCount frames; frames
 // outside the song count as silence.
 constexpr int gentleBassTaps = 32;
-// What the layers' alpha takes of the smoothed level: a little more than its root mean square,
-// which wins back some of the light that the sprites and the glow give up below (over the
-// whole song at 160x90 the gentle frames' mean brightness goes from 71 % to 73 % of the normal
-// piece's; 8 % more brought a fifth transition a second back at 640x360, in 184-185 s).
-constexpr float gentleBassGain = 1.05f;
 float gentleBassLevel(const int16_t* stereo, int64_t frameCount, int64_t frame);
 // The frames gentleBassLevel reads around `frame`: [frame + first, frame + first + count).
 void gentleBassSpan(int64_t* first, int64_t* count);
@@ -132,7 +127,7 @@ constexpr float gentleCloudKick = 0.875f;
 // shrinks and darkens away as it comes nearer (the cloud is alpha-blended: a sprite darkened
 // alone would black out what lies behind it); 0 at or behind the eye. tanHalfFov: the tangent
 // of half the vertical field of view.
-constexpr float gentleSpriteCover = 0.4f;
+constexpr float gentleSpriteCover = 0.45f;
 float gentleSpriteFade(float size, float distance, float tanHalfFov);
 // The factor a cube of the arms is scaled by so that it shrinks away before it reaches the
 // camera: 1 while its nearest point (its centre's distance less its largest half extent) is

@@ -35,7 +35,7 @@ float smoothedBass() {
   const int64_t to = std::min(songFrames, frame + first + count);
   const int16_t* pcm = to > from ? vornSongPcmFrames(from, to - from) : nullptr;
   if (!pcm) return 0.0f;
-  return gentleBassGain * gentleBassLevel(pcm, to - from, frame - from);
+  return gentleBassLevel(pcm, to - from, frame - from);
 }
 
 }  // namespace
