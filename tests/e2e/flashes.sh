@@ -88,10 +88,11 @@ done
 "$python" "$VORN_SOURCE_DIR/bench/likeness.py" "$out/sheet-normal.png" "$out/sheet-gentle.png" \
   --positions 18 >"$out/likeness.txt" || { cat "$out/likeness.txt" >&2; fail "no longer the piece"; }
 tail -2 "$out/likeness.txt"
-# 7 of the 20 positions measure 0.9 or more; the others are frames where the normal piece's bass
-# level dips for a frame, where its spiral flashes, or where its near sprites fill the picture.
+# 7 of the 20 positions measure 0.9 or more, and these frames keep 85 % of the contrast and 72 %
+# of the brightness; the other positions are frames where the normal piece's bass level dips for
+# a frame, where its spiral flashes, or where its near sprites fill the picture.
 "$python" "$VORN_SOURCE_DIR/bench/likeness.py" --vorn "$vorn" --data "$VORN_DATA_DIR" --count 20 \
-  --positions 7 >"$out/likeness-20.txt" || { cat "$out/likeness-20.txt" >&2; fail "no longer the piece (20 positions)"; }
+  --positions 7 --share 0.7 >"$out/likeness-20.txt" || { cat "$out/likeness-20.txt" >&2; fail "no longer the piece (20 positions)"; }
 tail -2 "$out/likeness-20.txt"
 
 # 5. 640x360 where the gentle piece flashes most.
