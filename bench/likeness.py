@@ -9,7 +9,13 @@ averaged over the cells) and the mean brightness of the gentle sheet against the
 Exit status 1 when fewer than --positions (20) of the 48 positions correlate at --ncc (0.9) or
 more, or either share is below --share (0.75); 2 on a reading error. (Not every position can:
 where the normal piece's bass level dips for a frame, its picture goes dark for that frame,
-while the smoothed level of the gentle one does not.)"""
+while the smoothed level of the gentle one does not.)
+
+--vorn PROGRAM renders both versions' frames itself, at --count (20) evenly spaced positions
+(the middles of equal spans of the song's 60 fps grid), and compares them the same way.
+--captures compares two whole captures (folders of frames or videos) of the same span and size:
+the gentle frames' contrast and mean brightness against the normal ones', over every --every-th
+frame."""
 
 import argparse
 import json
