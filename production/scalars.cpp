@@ -225,8 +225,13 @@ float gentleSpiralAlpha(float t) { return std::min(spiralAlpha(t), gentleSpiralC
 float gentleSlideAlpha(float t) { return std::min(slideAlpha(t), gentleSlideCap); }
 
 float gentleJitter(float t, float phraseCurve) {
+  const double q = t * 64.0;
+  const double s = (static_cast<long long>(q) % 2 == 0) ? 1.0 : -1.0;
+  const double u = frac(q) / gentleJitterEase;  // through the ease: 0 .. 1, then beyond
+  double side = s;
+  if (u < 1.0) side = s * (2.0 * u * u * (3.0 - 2.0 * u) - 1.0);  // from -s to s
   double f = frac(t / 16.0);
-  return static_cast<float>(1.0 - (f * f + phraseCurve));
+  return static_cast<float>(1.0 - side * (f * f + phraseCurve));
 }
 
 float gentleKick(float beatPulse) {

@@ -109,10 +109,13 @@ float gentleSlideAlpha(float t);
 // brightness: the whole picture blinks with the beat. Here it falls by a quarter; over a beat
 // of normal play its mean stays that of the kick (0.875).
 float gentleKick(float beatPulse);
-// The jitter without its jump on every quarter beat: 1 - (frac(t/16)^2 + phraseCurve), as on
-// even quarter beats. The jump turns the spinning copy (layer 4) by up to hundreds of degrees
-// and shifts the coloured copies at 7.7 Hz, which at 640x360 and more flickers over most of the
-// picture; without it the copies drift apart and turn smoothly.
+// The jitter with its jump on every quarter beat eased: the normal jitter's sign (+1 on even
+// quarter beats, -1 on odd ones) turns from the last quarter beat's to this one's along a
+// smoothstep over the first gentleJitterEase of the quarter beat, and is the normal one for the
+// rest of it. The jump turns the spinning copy (layer 4) by up to hundreds of degrees and
+// shifts the coloured copies 8.7 times a second; eased, the copy sweeps there instead of
+// jumping, and the frame is the normal one for the second half of every quarter beat.
+constexpr double gentleJitterEase = 0.5;
 float gentleJitter(float t, float phraseCurve);
 // What the cloud's brightness follows instead of the kick: the kick's mean over a beat of
 // normal play, 1.5 x (1 - 1/2 + 1/12).
@@ -124,10 +127,18 @@ constexpr float gentleCloudKick = 0.875f;
 // shrinks and darkens away as it comes nearer (the cloud is alpha-blended: a sprite darkened
 // alone would black out what lies behind it); 0 at or behind the eye. tanHalfFov: the tangent
 // of half the vertical field of view.
-constexpr float gentleSpriteCover = 0.5f;
+constexpr float gentleSpriteCover = 0.45f;
 float gentleSpriteFade(float size, float distance, float tanHalfFov);
 // The factor a cube of the arms is scaled by so that it shrinks away before it reaches the
 // camera: 1 while its nearest point (its centre's distance less its largest half extent) is
 // at least gentleCubeDistance in front of the eye, falling linearly to 0 at the eye.
 constexpr float gentleCubeDistance = 2.0f;
 float gentleCubeFade(float centreDistance, float halfExtent);
+
+// The glow's chain halves the picture from level to level down to a pixel, so a larger picture
+// has more levels, and its coarsest ones spread a bright sprite over the whole screen (a flash
+// across most of the picture; captures of 640x360 flashed where 160x90 ones did not). With
+// fewer flashes the glow keeps levels 0 to gentleGlowLevels - 1 only, down to a sixteenth of
+// the picture each way, at every size: the whole-screen wash goes, the glow near bright parts
+// stays (the frames' mean brightness falls by about a twentieth).
+constexpr int gentleGlowLevels = 5;

@@ -125,6 +125,10 @@ void productionFrameAt(float t) {
 
   productionMark(partGlow);
   const float glowColour[4] = {0.95f, 0.95f, 0.95f, 1.0f};
+  // With fewer flashes the glow stops at gentleGlowLevels, the same share of the picture at
+  // every size; the chain's own count comes back once the frame is drawn.
+  const int glowLevels = glowChain->count;
+  if (fewerFlashes) glowChain->count = std::min(glowLevels, gentleGlowLevels);
   vornBlurChain(glowChain, 1, 1.0f, 2, glowColour);
   activeTarget = nullptr;
   // The title and the grain sit on the finished glow: they do not glow themselves.
@@ -145,6 +149,7 @@ void productionFrameAt(float t) {
     if (titles && vornLayerChangesPicture(title)) vornDrawSpriteLayer(title);
     vornDrawGrain(grain);
   }
+  glowChain->count = glowLevels;
   // The finished frame goes to the driver at once (a swap would send it; an off-screen one
   // does not), so that its last passes are drawn while the next frame is prepared.
   glFlush();

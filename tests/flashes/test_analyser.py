@@ -17,6 +17,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
 import flashes  # noqa: E402
+import likeness  # noqa: E402
 
 FPS = 60
 W, H = 32, 18
@@ -141,6 +142,43 @@ class Reading(unittest.TestCase):
             self.assertEqual((f["frames"], f["fps"], f["worst"]), (90, 30, 10))
             r = self.run_analyser(os.path.join(work, "missing"))
             self.assertEqual(r.returncode, 2, r.stderr)
+
+
+class Likeness(unittest.TestCase):
+    """bench/likeness.py: where its evenly spaced positions lie, and whole captures compared."""
+
+    def test_positions_are_the_middles_of_equal_spans(self):
+        # The contact sheet's 48 cells: frame (2i + 1) x count / 96 of the song's 15065.
+        self.assertEqual(likeness.positions(48), [(2 * i + 1) * 15065 // 96 for i in range(48)])
+        twenty = likeness.positions(20)
+        self.assertEqual((len(twenty), twenty[0], twenty[1], twenty[-1]), (20, 376, 1129, 14688))
+        gaps = {b - a for a, b in zip(twenty, twenty[1:])}
+        self.assertLessEqual(max(gaps) - min(gaps), 1)  # evenly spaced, to a frame
+
+    def test_captures_compared_frame_by_frame(self):
+        # Half the picture at grey g, half black: the gentle capture at a share of the normal
+        # one's grey has that share of its spread and of its mean.
+        def frames(grey, count=6):
+            frame = np.zeros((H, W, 3), np.uint8)
+            frame[:, : W // 2] = grey
+            return [frame] * count
+        with tempfile.TemporaryDirectory() as work:
+            folders = {}
+            for name, grey, count in (("normal", 200, 6), ("dim", 100, 6), ("close", 180, 6),
+                                      ("short", 180, 5)):
+                folders[name] = os.path.join(work, name)
+                os.mkdir(folders[name])
+                Reading.write(None, frames(grey, count),
+                              [os.path.join(folders[name], "frame%06d.png")])
+            script = os.path.join(HERE, "..", "..", "bench", "likeness.py")
+            for gentle, status, share in (("dim", 1, "50.0 %"), ("close", 0, "90.0 %"),
+                                          ("short", 2, None)):
+                with self.subTest(gentle):
+                    r = subprocess.run([sys.executable, script, "--captures", folders["normal"],
+                                        folders[gentle]], capture_output=True, text=True)
+                    self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                    if share:
+                        self.assertIn(f"contrast {share}, mean brightness {share}", r.stdout)
 
 
 if __name__ == "__main__":

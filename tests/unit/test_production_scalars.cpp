@@ -329,10 +329,10 @@ TEST(GentleScalars, BassLevelFromTheSpanItReads) {
 TEST(GentleScalars, FadesAndCaps) {
   struct Fade {
     float size, distance, expected;
-  } sprites[] = {{1.0f, 4.0f, 1.0f},    // covers 0.25 of the height (tan 1)
-                 {1.0f, 2.0f, 1.0f},    // 0.5: the limit
-                 {1.0f, 1.0f, 0.25f},   // 1.0: (0.5 / 1)^2
-                 {1.0f, 0.25f, 1.0f / 64.0f},
+  } sprites[] = {{1.0f, 4.0f, 1.0f},  // covers 0.25 of the height (tan 1)
+                 {gentleSpriteCover, 1.0f, 1.0f},  // the limit
+                 {1.0f, 1.0f, gentleSpriteCover * gentleSpriteCover},  // 1.0: (limit / 1)^2
+                 {1.0f, 0.25f, gentleSpriteCover * gentleSpriteCover / 16.0f},  // 4: (limit / 4)^2
                  {1.0f, 0.0f, 0.0f},    // at the eye
                  {1.0f, -3.0f, 0.0f}};  // behind it
   for (const Fade& f : sprites)
@@ -354,6 +354,40 @@ TEST(GentleScalars, FadesAndCaps) {
     capped += spiralAlpha(t) > gentleSpiralCap;
   }
   EXPECT_GT(capped, 100);
+}
+
+// The gentle jitter is the normal one for the second half of every quarter beat; across the
+// quarter beat's start, where the normal one jumps by twice (frac(t/16)^2 + phraseCurve), it
+// moves by less than a tenth of that over a frame of 60 fps (the smoothstep starts flat), and
+// it never leaves the normal one's two values.
+TEST(GentleScalars, JitterEasesTheJumpAndIsTheNormalOneOtherwise) {
+  const double frame = 130.0 / 960.0 / 60.0;  // one frame of 60 fps in patterns
+  int matched = 0, eased = 0;
+  for (int k = 6 * 64; k < 8 * 64; ++k) {  // patterns 6 and 7: the jump is 0.28 or more
+    for (int j = 0; j < 8; ++j) {
+      const float t = static_cast<float>((k + (j + 0.5) / 8.0) / 64.0);
+      const float phrase = phraseCurve(t);
+      const float normal = jitter(t, phrase), gentle = gentleJitter(t, phrase);
+      const float reach = std::fabs(normal - 1.0f);
+      EXPECT_LE(std::fabs(gentle - 1.0f), reach * (1.0f + 1e-6f)) << t;
+      if (j >= 4) {
+        EXPECT_EQ(gentle, normal) << t;
+        ++matched;
+      } else {
+        eased += gentle != normal;
+      }
+    }
+    // Around the start of quarter beat k: the normal jitter jumps, the gentle one does not.
+    const float before = static_cast<float>(k / 64.0 - frame / 2), after =
+        static_cast<float>(k / 64.0 + frame / 2);
+    const float jump = std::fabs(jitter(after, phraseCurve(after)) - jitter(before, phraseCurve(before)));
+    const float step =
+        std::fabs(gentleJitter(after, phraseCurve(after)) - gentleJitter(before, phraseCurve(before)));
+    EXPECT_GT(jump, 0.25f) << k;
+    EXPECT_LT(step, 0.1f * jump) << k;
+  }
+  EXPECT_EQ(matched, 2 * 64 * 4);
+  EXPECT_EQ(eased, 2 * 64 * 4);
 }
 
 // Across a beat of normal play the kick falls to a quarter; the gentle one to about three
