@@ -349,8 +349,12 @@ TEST(GentleScalars, FadesAndCaps) {
   for (float t = 12.0f; t < 30.0f; t += 0.001f) {
     EXPECT_LE(gentleSpiralAlpha(t), gentleSpiralCap);
     EXPECT_LE(gentleSlideAlpha(t), gentleSlideCap);
-    if (spiralAlpha(t) <= gentleSpiralCap) EXPECT_EQ(gentleSpiralAlpha(t), spiralAlpha(t));
-    if (slideAlpha(t) <= gentleSlideCap) EXPECT_EQ(gentleSlideAlpha(t), slideAlpha(t));
+    if (spiralAlpha(t) <= gentleSpiralCap) {
+      EXPECT_EQ(gentleSpiralAlpha(t), spiralAlpha(t));
+    }
+    if (slideAlpha(t) <= gentleSlideCap) {
+      EXPECT_EQ(gentleSlideAlpha(t), slideAlpha(t));
+    }
     capped += spiralAlpha(t) > gentleSpiralCap;
   }
   EXPECT_GT(capped, 100);
