@@ -48,7 +48,9 @@ void runWholeSong(bool shaders, int fps) {
   EXPECT_EQ(vornRandState, randomState) << "the warm-up moved the shared generator";
   EXPECT_EQ(vornSpinTablesFilled(), spinFilled) << "the warm-up left the spin table filled";
   EXPECT_EQ(spectrum, songSpectrum);
-  if (shaders) EXPECT_GT(afterWarmUp.programs, beforeWarmUp.programs) << "nothing was left to build?";
+  if (shaders) {
+    EXPECT_GT(afterWarmUp.programs, beforeWarmUp.programs) << "nothing was left to build?";
+  }
 
   // Every frame of a run over the whole song, with the song's own spectrum: layers fade in and
   // out, the bass goes dark and bright, windows open and close.
